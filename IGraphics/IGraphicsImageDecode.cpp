@@ -2,6 +2,8 @@
 
 #include "IPlugLogger.h"
 
+#include <BigEndian.h>
+
 #include <climits>
 #include <cstring>
 
@@ -29,11 +31,6 @@ bool Refuse(std::string* error, const char* why)
   return false;
 }
 
-uint32_t BigEndian32(const uint8_t* p)
-{
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
 // The decoder trusts a PNG's chunk lengths: it grows its buffer to a
 // chunk's declared length before reading it (a few bytes can ask for
 // gigabytes), and copies a first image-data chunk of zero bytes through a
@@ -48,7 +45,7 @@ const char* PngChunkProblem(const uint8_t* data, size_t size)
   while (true)
   {
     if (size - at < 12) return "chunk list ends early";
-    uint32_t length = BigEndian32(data + at);
+    uint32_t length = bigendian::Read32(data + at);
     const uint8_t* type = data + at + 4;
     // Length, type, data and checksum.
     if (uint64_t(length) + 12 > uint64_t(size - at)) return "chunk runs past the end";

@@ -9,6 +9,9 @@
 #include "IGraphicsResources.h"
 #include "IPlugLogger.h"
 
+#include <BigEndian.h>
+#include <FontTables.h>
+
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -25,42 +28,7 @@ using wintext::Widen;
 // Font tables and the GDI side of fonts.
 namespace
 {
-uint16_t Be16(const unsigned char* p)
-{
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t Be32(const unsigned char* p)
-{
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-
-// The font bytes, every access checked: font files come from resources and
-// disk and may be cut short or corrupt.
-struct FontBytes
-{
-  const unsigned char* p;
-  size_t n;
-  bool Has(size_t offset, size_t length) const { return offset <= n && length <= n - offset; }
-};
-
-// The table with tag in the face whose table directory starts at face.
-bool FindTable(const FontBytes& f, size_t face, const char* tag, size_t& offset, size_t& length)
-{
-  if (!f.Has(face, 12)) return false;
-  const size_t count = Be16(f.p + face + 4);
-  if (!f.Has(face + 12, count * 16)) return false;
-  for (size_t i = 0; i < count; ++i)
-  {
-    const unsigned char* record = f.p + face + 12 + i * 16;
-    if (std::memcmp(record, tag, 4) != 0) continue;
-    offset = Be32(record + 8);
-    length = Be32(record + 12);
-    return f.Has(offset, length);
-  }
-  return false;
-}
+using bigendian::Read16;
 
 // A name record's text as UTF-8: UTF-16BE on the Unicode and Windows
 // platforms, single bytes (ASCII kept, the rest '?') on the Macintosh one.
@@ -73,7 +41,7 @@ std::string NameText(const unsigned char* text, size_t length, unsigned platform
     return out;
   }
   std::wstring wide;
-  for (size_t i = 0; i + 1 < length; i += 2) wide.push_back(static_cast<wchar_t>(Be16(text + i)));
+  for (size_t i = 0; i + 1 < length; i += 2) wide.push_back(static_cast<wchar_t>(Read16(text + i)));
   return Narrow(wide.c_str());
 }
 
@@ -135,24 +103,15 @@ LogFontCache& GetLogFontCache()
 bool IGraphicsWin::ReadFontNames(const void* data, size_t size, int faceIdx, FontNames& names)
 {
   names = FontNames();
-  if (!data || faceIdx < 0) return false;
-  const FontBytes f{static_cast<const unsigned char*>(data), size};
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
   size_t face = 0;
-  if (!f.Has(0, 12)) return false;
-  if (std::memcmp(f.p, "ttcf", 4) == 0)
-  {
-    const size_t count = Be32(f.p + 8);
-    if (static_cast<size_t>(faceIdx) >= count || !f.Has(12, count * 4)) return false;
-    face = Be32(f.p + 12 + static_cast<size_t>(faceIdx) * 4);
-  }
-  else if (faceIdx != 0)
-    return false;
+  if (!fonttables::FaceDirectory(bytes, size, faceIdx, face)) return false;
 
   size_t nameAt = 0, nameLength = 0;
-  if (!FindTable(f, face, "name", nameAt, nameLength) || nameLength < 6) return false;
-  const unsigned char* table = f.p + nameAt;
-  const size_t count = Be16(table + 2);
-  const size_t strings = Be16(table + 4);
+  if (!fonttables::FindTable(bytes, size, face, "name", nameAt, nameLength) || nameLength < 6) return false;
+  const unsigned char* table = bytes + nameAt;
+  const size_t count = Read16(table + 2);
+  const size_t strings = Read16(table + 4);
   if (6 + count * 12 > nameLength) return false;
   // Name ids 1 family, 2 subfamily, 16 typographic family.
   std::string found[17];
@@ -160,14 +119,14 @@ bool IGraphicsWin::ReadFontNames(const void* data, size_t size, int faceIdx, Fon
   for (size_t i = 0; i < count; ++i)
   {
     const unsigned char* r = table + 6 + i * 12;
-    const unsigned id = Be16(r + 6);
+    const unsigned id = Read16(r + 6);
     if (id != 1 && id != 2 && id != 16) continue;
-    const int k = NameRank(Be16(r), Be16(r + 2), Be16(r + 4));
+    const int k = NameRank(Read16(r), Read16(r + 2), Read16(r + 4));
     if (k <= rank[id]) continue;
-    const size_t length = Be16(r + 8);
-    const size_t offset = strings + Be16(r + 10);
+    const size_t length = Read16(r + 8);
+    const size_t offset = strings + Read16(r + 10);
     if (offset > nameLength || length > nameLength - offset) continue;
-    std::string text = NameText(table + offset, length, Be16(r));
+    std::string text = NameText(table + offset, length, Read16(r));
     if (text.empty()) continue;
     found[id] = std::move(text);
     rank[id] = k;
@@ -178,17 +137,17 @@ bool IGraphicsWin::ReadFontNames(const void* data, size_t size, int faceIdx, Fon
 
   bool bold = false;
   size_t at = 0, length = 0;
-  if (FindTable(f, face, "OS/2", at, length) && length >= 64)
+  if (fonttables::FindTable(bytes, size, face, "OS/2", at, length) && length >= 64)
   {
-    const unsigned weight = Be16(f.p + at + 4);
+    const unsigned weight = Read16(bytes + at + 4);
     if (weight >= 1 && weight <= 1000) names.weight = static_cast<int>(weight);
-    const unsigned selection = Be16(f.p + at + 62);
+    const unsigned selection = Read16(bytes + at + 62);
     names.italic = (selection & 0x0001u) != 0;
     bold = (selection & 0x0020u) != 0;
   }
-  else if (FindTable(f, face, "head", at, length) && length >= 54)
+  else if (fonttables::FindTable(bytes, size, face, "head", at, length) && length >= 54)
   {
-    const unsigned macStyle = Be16(f.p + at + 44);
+    const unsigned macStyle = Read16(bytes + at + 44);
     bold = (macStyle & 1u) != 0;
     names.italic = (macStyle & 2u) != 0;
     names.weight = bold ? FW_BOLD : FW_NORMAL;

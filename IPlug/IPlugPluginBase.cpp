@@ -2,6 +2,8 @@
 
 #include "IPlugLogger.h"
 
+#include <BigEndian.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -83,19 +85,11 @@ void Base64Decode(const char* text, std::vector<uint8_t>& out)
 
 // --- Big-endian fields of the preset files
 
-void PutBE32(std::vector<uint8_t>& out, uint32_t v)
-{
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
 void PutBEFloat(std::vector<uint8_t>& out, float f)
 {
   uint32_t v;
   std::memcpy(&v, &f, 4);
-  PutBE32(out, v);
+  bigendian::Append32(out, v);
 }
 
 void PutName(std::vector<uint8_t>& out, const char* name)
@@ -115,7 +109,7 @@ public:
   {
     if (!Has(4)) return false;
     const uint8_t* p = mData + mPos;
-    v = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    v = bigendian::Read32(p);
     mPos += 4;
     return true;
   }
@@ -634,13 +628,13 @@ void IPluginBase::WritePresetBlobSource(const char* path) const
 void IPluginBase::AppendProgramRecord(std::vector<uint8_t>& out, const char* name,
                                       const double* normals) const
 {
-  PutBE32(out, static_cast<uint32_t>(kChunkMagic));
-  PutBE32(out, 0);
-  PutBE32(out, static_cast<uint32_t>(kFxProgramMagic));
-  PutBE32(out, 1);
-  PutBE32(out, static_cast<uint32_t>(mUniqueID));
-  PutBE32(out, static_cast<uint32_t>(GetPluginVersionDecimal()));
-  PutBE32(out, static_cast<uint32_t>(NParams()));
+  bigendian::Append32(out, static_cast<uint32_t>(kChunkMagic));
+  bigendian::Append32(out, 0);
+  bigendian::Append32(out, static_cast<uint32_t>(kFxProgramMagic));
+  bigendian::Append32(out, 1);
+  bigendian::Append32(out, static_cast<uint32_t>(mUniqueID));
+  bigendian::Append32(out, static_cast<uint32_t>(GetPluginVersionDecimal()));
+  bigendian::Append32(out, static_cast<uint32_t>(NParams()));
   PutName(out, name);
   for (int i = 0; i < NParams(); ++i) PutBEFloat(out, static_cast<float>(normals[i]));
 }
@@ -654,15 +648,15 @@ bool IPluginBase::MakePresetFileData(std::vector<uint8_t>& out)
     ByteChunk state;
     PutVersionHeader(state);
     if (!SaveState(state)) return false;
-    PutBE32(out, static_cast<uint32_t>(kChunkMagic));
-    PutBE32(out, static_cast<uint32_t>(state.Size() + kProgramHeaderSize));
-    PutBE32(out, static_cast<uint32_t>(kFxProgramChunkMagic));
-    PutBE32(out, 1);
-    PutBE32(out, static_cast<uint32_t>(mUniqueID));
-    PutBE32(out, static_cast<uint32_t>(GetPluginVersionDecimal()));
-    PutBE32(out, static_cast<uint32_t>(NParams()));
+    bigendian::Append32(out, static_cast<uint32_t>(kChunkMagic));
+    bigendian::Append32(out, static_cast<uint32_t>(state.Size() + kProgramHeaderSize));
+    bigendian::Append32(out, static_cast<uint32_t>(kFxProgramChunkMagic));
+    bigendian::Append32(out, 1);
+    bigendian::Append32(out, static_cast<uint32_t>(mUniqueID));
+    bigendian::Append32(out, static_cast<uint32_t>(GetPluginVersionDecimal()));
+    bigendian::Append32(out, static_cast<uint32_t>(NParams()));
     PutName(out, name);
-    PutBE32(out, static_cast<uint32_t>(state.Size()));
+    bigendian::Append32(out, static_cast<uint32_t>(state.Size()));
     out.insert(out.end(), state.Data(), state.Data() + state.Size());
   }
   else
@@ -684,18 +678,18 @@ bool IPluginBase::MakeBankFileData(std::vector<uint8_t>& out)
     PutVersionHeader(state);
     if (!SerializePresets(state)) return false;
   }
-  PutBE32(out, static_cast<uint32_t>(kChunkMagic));
-  PutBE32(out, opaque ? static_cast<uint32_t>(state.Size() + kBankHeaderSize) : 0u);
-  PutBE32(out, static_cast<uint32_t>(opaque ? kFxBankChunkMagic : kFxBankMagic));
-  PutBE32(out, 2);
-  PutBE32(out, static_cast<uint32_t>(mUniqueID));
-  PutBE32(out, static_cast<uint32_t>(GetPluginVersionDecimal()));
-  PutBE32(out, static_cast<uint32_t>(PresetCount()));
-  PutBE32(out, static_cast<uint32_t>(mCurrentPresetIdx));
+  bigendian::Append32(out, static_cast<uint32_t>(kChunkMagic));
+  bigendian::Append32(out, opaque ? static_cast<uint32_t>(state.Size() + kBankHeaderSize) : 0u);
+  bigendian::Append32(out, static_cast<uint32_t>(opaque ? kFxBankChunkMagic : kFxBankMagic));
+  bigendian::Append32(out, 2);
+  bigendian::Append32(out, static_cast<uint32_t>(mUniqueID));
+  bigendian::Append32(out, static_cast<uint32_t>(GetPluginVersionDecimal()));
+  bigendian::Append32(out, static_cast<uint32_t>(PresetCount()));
+  bigendian::Append32(out, static_cast<uint32_t>(mCurrentPresetIdx));
   out.insert(out.end(), kBankReserved, 0);
   if (opaque)
   {
-    PutBE32(out, static_cast<uint32_t>(state.Size()));
+    bigendian::Append32(out, static_cast<uint32_t>(state.Size()));
     out.insert(out.end(), state.Data(), state.Data() + state.Size());
   }
   else

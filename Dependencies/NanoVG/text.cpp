@@ -1,6 +1,8 @@
 // Fonts (stb_truetype), the glyph atlas (stb_rect_pack) and one-line text.
 #include "Internal.h"
 
+#include <FontTables.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,30 +24,11 @@ constexpr int kAtlasSize = 1024;      // pixels, square, one alpha channel
 constexpr float kMaxRasterSize = 256; // larger text is drawn from glyphs of this size, scaled
 constexpr int kSizeSteps = 8;         // glyph sizes are kept in eighths of a pixel
 
-uint32_t ReadU32(const unsigned char* p)
-{
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-unsigned ReadU16(const unsigned char* p)
-{
-  return (unsigned(p[0]) << 8) | unsigned(p[1]);
-}
-
 // The table directory must lie inside the bytes, and so must every table it
 // lists: the rasteriser follows these offsets without checking them.
 bool TableDirectoryFits(const unsigned char* data, int size, int offset)
 {
-  const int64_t n = size;
-  if (offset < 0 || offset + 12 > n) return false;
-  const unsigned tables = ReadU16(data + offset + 4);
-  if (tables == 0 || offset + 12 + 16 * int64_t(tables) > n) return false;
-  for (unsigned i = 0; i < tables; ++i)
-  {
-    const unsigned char* rec = data + offset + 12 + 16 * i;
-    const int64_t start = ReadU32(rec + 8), length = ReadU32(rec + 12);
-    if (start + length > n) return false;
-  }
-  return true;
+  return offset >= 0 && size > 0 && fonttables::DirectoryFits(data, size_t(size), size_t(offset));
 }
 
 // One code point from UTF-8; malformed bytes read as U+FFFD, one byte each.

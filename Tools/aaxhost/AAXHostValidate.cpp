@@ -225,17 +225,14 @@ CheckResult CheckInstances(const std::string& module)
       HostString trackName("Validate track");
       const struct
       {
-        const char* type;
+        const char type[5];
         const void* data;
         uint32_t size;
       } notes[] = {{"AXof", nullptr, 0}, {"AXox", nullptr, 0}, {"AXtn", &trackName, sizeof(trackName)}};
       for (const auto& n : notes)
       {
         std::lock_guard<std::mutex> lock(inst->HostLock());
-        const AAX_CTypeID type = (AAX_CTypeID(uint8_t(n.type[0])) << 24) |
-                                 (AAX_CTypeID(uint8_t(n.type[1])) << 16) |
-                                 (AAX_CTypeID(uint8_t(n.type[2])) << 8) | AAX_CTypeID(uint8_t(n.type[3]));
-        const AAX_Result q = inst->Effect()->NotificationReceived(type, n.data, n.size);
+        const AAX_Result q = inst->Effect()->NotificationReceived(AAX_FourCharCode(n.type), n.data, n.size);
         if (q != AAX_SUCCESS)
           return Fail(r,
                       std::string("NotificationReceived \"") + n.type + "\" answered " + std::to_string(q));
