@@ -87,7 +87,12 @@ void IControl::SetValueFromPlugin(double value, int valIdx)
   if (mGraphics)
   {
     mGraphics->AssertUIThread();
-    if (mGraphics->ControlIsCaptured(this)) return;
+    // While the user holds the control, its own parameter's value is the
+    // user's: the plug-in's is held back (and shown at release). Values of an
+    // unbound control, such as a meter, keep coming.
+    bool bound = IsBound(valIdx);
+    for (int v = 0; valIdx == kNoValIdx && v < NVals(); ++v) bound = bound || IsBound(v);
+    if (bound && mGraphics->ControlIsCaptured(this)) return;
   }
   if (!ValidValIdx(valIdx)) return;
   if (GetValue(valIdx) != value)

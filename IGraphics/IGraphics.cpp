@@ -34,9 +34,18 @@ IGraphics::IGraphics(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
 
 IGraphics::~IGraphics()
 {
+  AbandonGestures();
   RemoveAllControls();
   ClearBitmapCache();
   ReleaseFontCacheUser();
+}
+
+void IGraphics::AbandonGestures()
+{
+  // The owner may be part-way through its own destruction, so it is not
+  // called; closing the window through the delegate ended the gestures.
+  mCapturedMap.clear();
+  mOpenGestures.clear();
 }
 
 void IGraphics::AssertUIThread() const
@@ -96,6 +105,9 @@ void IGraphics::OpenValuePrompt(IControl* control, const IRect& bounds, int valI
 void IGraphics::OpenPopupMenu(IControl* control, IMenu& menu, const IRect& bounds, int valIdx, bool isContext)
 {
   AssertUIThread();
+  // The press that opened the menu keeps its gesture until the choice.
+  for (auto it = mCapturedMap.begin(); it != mCapturedMap.end();)
+    it = it->second == control ? mCapturedMap.erase(it) : std::next(it);
   ReleaseMouseCapture();
   ShowCursorIfHidden();
   mInPopupMenu = control;
@@ -128,6 +140,9 @@ void IGraphics::FinishMenu(IControl* control, IMenu* result, int valIdx, bool is
     control->OnContextMenuChoice(result ? result->GetChosenItemIdx() : -1);
     return;
   }
+  // A menu not opened by a press (a value prompt) began no gesture: its
+  // choice gets one of its own.
+  if (result) BeginGestures(control);
   control->OnMenuChoice(result, valIdx);
   EndGestures(control);
 }
@@ -140,7 +155,13 @@ void IGraphics::ApplyTextEntryResult(const char* text)
   if (!control) return;
   int valIdx = mTextEntryValIdx;
   if (const IParam* param = control->GetParam(valIdx))
+  {
+    // One gesture per typed value, so touch and latch automation record it.
+    const int paramIdx = control->GetParamIdx(valIdx);
+    const bool began = BeginGesture(paramIdx);
     control->SetValueFromUser(param->NormalFromValue(param->ParseValue(text ? text : "")), valIdx);
+    if (began) EndGesture(paramIdx);
+  }
   else
     control->OnTextEntryDone(text ? text : "", valIdx);
 }
@@ -175,7 +196,12 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize)
         c->MarkDirty(false);
       });
   DrawResize();
-  if (mLayoutOnResize) mDelegate->RunLayout(this);
+  if (mLayoutOnResize)
+  {
+    RemoveListedControls();
+    mDelegate->RunLayout(this);
+    MarkAllDirty();
+  }
 }
 
 void IGraphics::ResizeByDrag(float x, float y)

@@ -510,6 +510,9 @@ protected:
   // Frees every cached picture; a backend whose pictures need its drawing
   // context calls this from its destructor while that context still exists.
   void ClearBitmapCache();
+  // Drops captures and open gestures without telling the delegate: for
+  // destructors, which may run while the delegate itself is being destroyed.
+  void AbandonGestures();
 
   IGEditorDelegate* mDelegate;
   int mWidth;
@@ -540,9 +543,20 @@ private:
   void AttachSetup(IControl* control);
   void FlushRemoved();
   void ForgetControl(IControl* control);
+  // The list's controls and the overlays go (the special controls stay), so
+  // a layout run again on a resize builds the editor once, not twice.
+  void RemoveListedControls();
   void SetMouseOverControl(IControl* control, float x, float y, const IMouseMods& mod);
   void ShowCursorIfHidden();
+  // Parameter gestures for the host's automation. Each parameter's gesture
+  // begins at most once and every begun gesture ends exactly once, however
+  // its capture or menu ends (mouse-up, a host taking the click, a resize,
+  // the control removed, the window closed).
+  void BeginGestures(IControl* control);
   void EndGestures(IControl* control);
+  bool BeginGesture(int paramIdx); // false when it was open already
+  void EndGesture(int paramIdx);
+  void ShowParamValues(IControl* control);
   void FinishMenu(IControl* control, IMenu* result, int valIdx, bool isContext);
   void DrawOneControl(IControl* control, const IRect& region, float scale, bool isBackground);
 
@@ -556,9 +570,12 @@ private:
   std::vector<std::unique_ptr<IControl>> mOverlays;
   // Removed while a walk ran; deleted when the outermost walk ends.
   std::vector<std::unique_ptr<IControl>> mRemoved;
+  // Backgrounds set while a walk ran; put in front when it ends.
+  std::vector<std::unique_ptr<IControl>> mPendingBackgrounds;
   int mWalkDepth = 0;
 
   std::unordered_map<uint64_t, IControl*> mCapturedMap;
+  std::vector<int> mOpenGestures; // parameters whose gesture this context began
   IControl* mMouseOver = nullptr;
   int mMouseOverIdx = -1;
   float mMouseDownX = -1.f;

@@ -19,6 +19,9 @@ void* IGraphicsContextBridge::OpenWindow(IGraphics* g, void* parent) const
 
 void IGraphicsContextBridge::CloseWindow(IGraphics* g) const
 {
+  // A window closed during a drag ends its gestures while the delegate can
+  // still tell the host.
+  g->ReleaseMouseCapture();
   g->CloseWindow();
 }
 

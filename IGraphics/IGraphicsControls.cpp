@@ -35,6 +35,8 @@ void IGraphics::FlushRemoved()
   // Tombstones of the list go; their controls are deleted last first.
   mControls.erase(std::remove(mControls.begin(), mControls.end(), nullptr), mControls.end());
   mOverlays.erase(std::remove(mOverlays.begin(), mOverlays.end(), nullptr), mOverlays.end());
+  for (auto& background : mPendingBackgrounds) mControls.insert(mControls.begin(), std::move(background));
+  mPendingBackgrounds.clear();
   while (!mRemoved.empty()) mRemoved.pop_back();
   mMouseOverIdx = mMouseOver ? GetControlIdx(mMouseOver) : -1;
 }
@@ -72,6 +74,14 @@ void IGraphics::SetBackground(const char* fileName)
   auto* control = new IBitmapControl(
       IRect(0.f, 0.f, static_cast<float>(bitmap.W()), static_cast<float>(bitmap.H())), bitmap, kNoParameter);
   AttachSetup(control);
+  // Put in front of the list during a walk, it would move every control one
+  // place on and the walk would visit one of them twice: it waits for the
+  // walk to end.
+  if (mWalkDepth > 0)
+  {
+    mPendingBackgrounds.emplace_back(control);
+    return;
+  }
   mControls.emplace(mControls.begin(), control);
   if (mMouseOverIdx >= 0) ++mMouseOverIdx;
 }
@@ -119,8 +129,11 @@ void IGraphics::ForgetControl(IControl* control)
 {
   for (auto it = mTagMap.begin(); it != mTagMap.end();)
     it = it->second == control ? mTagMap.erase(it) : std::next(it);
+  const bool captured = ControlIsCaptured(control);
   for (auto it = mCapturedMap.begin(); it != mCapturedMap.end();)
     it = it->second == control ? mCapturedMap.erase(it) : std::next(it);
+  // A control removed during its drag ends the gestures the drag began.
+  if (captured) EndGestures(control);
   if (mMouseOver == control)
   {
     mMouseOver = nullptr;
@@ -152,6 +165,25 @@ void IGraphics::RemoveControl(IControl* control)
   if (mWalkDepth == 0) FlushRemoved();
 }
 
+void IGraphics::RemoveListedControls()
+{
+  // Each leaves a tombstone, as RemoveControl does during a walk.
+  auto remove = [&](std::vector<std::unique_ptr<IControl>>& list)
+  {
+    for (auto& c : list)
+    {
+      if (!c) continue;
+      ForgetControl(c.get());
+      mRemoved.push_back(std::move(c));
+    }
+  };
+  remove(mControls);
+  remove(mOverlays);
+  for (auto& c : mPendingBackgrounds) mRemoved.push_back(std::move(c));
+  mPendingBackgrounds.clear();
+  if (mWalkDepth == 0) FlushRemoved();
+}
+
 void IGraphics::RemoveControlWithTag(int tag)
 {
   RemoveControl(ControlWithTag(tag));
@@ -160,7 +192,7 @@ void IGraphics::RemoveControlWithTag(int tag)
 void IGraphics::RemoveAllControls()
 {
   AssertUIThread();
-  mCapturedMap.clear();
+  ReleaseMouseCapture();
   mTagMap.clear();
   mMouseOver = nullptr;
   mMouseOverIdx = -1;
@@ -174,8 +206,10 @@ void IGraphics::RemoveAllControls()
   if (mPopupControl) gone.push_back(std::move(mPopupControl));
   for (auto& c : mControls) gone.push_back(std::move(c));
   for (auto& c : mOverlays) gone.push_back(std::move(c));
+  for (auto& c : mPendingBackgrounds) gone.push_back(std::move(c));
   mControls.clear();
   mOverlays.clear();
+  mPendingBackgrounds.clear();
   if (mWalkDepth > 0)
   {
     // A handler is still running on one of them: delete after it returns.

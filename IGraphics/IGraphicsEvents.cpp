@@ -27,7 +27,11 @@ bool IGraphics::ControlIsCaptured(const IControl* control) const
 
 void IGraphics::ReleaseMouseCapture()
 {
+  // A capture dropped before its mouse-up ends the gestures it began, or the
+  // host would keep those parameters touched.
+  auto captured = std::move(mCapturedMap);
   mCapturedMap.clear();
+  for (const auto& entry : captured) EndGestures(entry.second);
 }
 
 void IGraphics::ShowCursorIfHidden()
@@ -76,13 +80,40 @@ IControl* IGraphics::FindControlAt(float x, float y, bool capture, bool mouseOve
   return found;
 }
 
+void IGraphics::ShowParamValues(IControl* control)
+{
+  if (ControlIsCaptured(control)) return;
+  for (int v = 0; v < control->NVals(); ++v)
+    if (const IParam* param = control->GetParam(v)) control->SetValueFromPlugin(param->GetNormal(), v);
+}
+
+bool IGraphics::BeginGesture(int paramIdx)
+{
+  if (paramIdx <= kNoParameter) return false;
+  if (std::find(mOpenGestures.begin(), mOpenGestures.end(), paramIdx) != mOpenGestures.end()) return false;
+  mOpenGestures.push_back(paramIdx);
+  mDelegate->BeginParamGesture(paramIdx);
+  return true;
+}
+
+void IGraphics::EndGesture(int paramIdx)
+{
+  auto open = std::find(mOpenGestures.begin(), mOpenGestures.end(), paramIdx);
+  if (open == mOpenGestures.end()) return;
+  mOpenGestures.erase(open);
+  mDelegate->EndParamGesture(paramIdx);
+}
+
+void IGraphics::BeginGestures(IControl* control)
+{
+  for (int v = 0; v < control->NVals(); ++v) BeginGesture(control->GetParamIdx(v));
+}
+
 void IGraphics::EndGestures(IControl* control)
 {
-  for (int v = 0; v < control->NVals(); ++v)
-  {
-    int paramIdx = control->GetParamIdx(v);
-    if (paramIdx > kNoParameter) mDelegate->EndParamGesture(paramIdx);
-  }
+  // Another touch still holding the control keeps its gestures open.
+  if (ControlIsCaptured(control)) return;
+  for (int v = 0; v < control->NVals(); ++v) EndGesture(control->GetParamIdx(v));
 }
 
 void IGraphics::OnMouseDown(const std::vector<IMouseInfo>& points)
@@ -98,6 +129,9 @@ void IGraphics::OnMouseDown(const std::vector<IMouseInfo>& points)
     float x = point.x;
     float y = point.y;
     const IMouseMods& mod = point.ms;
+    // A second button pressed during a drag changes nothing: no menu, no
+    // second gesture, and the drag goes on.
+    if (mCapturedMap.count(mod.touchID)) continue;
     IControl* control = FindControlAt(x, y, true, false, mod.touchID);
     if (!control) continue;
 
@@ -133,11 +167,7 @@ void IGraphics::OnMouseDown(const std::vector<IMouseInfo>& points)
       return;
     }
 
-    for (int v = 0; v < control->NVals(); ++v)
-    {
-      int bound = control->GetParamIdx(v);
-      if (bound > kNoParameter) mDelegate->BeginParamGesture(bound);
-    }
+    BeginGestures(control);
     control->OnMouseDown(x, y, mod);
   }
 }
@@ -151,8 +181,11 @@ void IGraphics::OnMouseUp(const std::vector<IMouseInfo>& points)
     if (it == mCapturedMap.end()) continue;
     IControl* control = it->second;
     control->OnMouseUp(point.x, point.y, point.ms);
-    EndGestures(control);
     mCapturedMap.erase(point.ms.touchID);
+    EndGestures(control);
+    // Values the plug-in sent for the control's parameters while it was held
+    // were held back: show where the parameters are now.
+    ShowParamValues(control);
   }
 
   if (mResizingInProcess)
@@ -199,6 +232,9 @@ bool IGraphics::OnMouseDoubleClick(float x, float y, const IMouseMods& mod)
   if (!control) return false;
   if (control->GetMouseDblAsSingleClick())
   {
+    // The press below makes its own capture (a capture already held would
+    // make it read as a second button during a drag).
+    mCapturedMap.erase(mod.touchID);
     IMouseInfo info;
     info.x = x;
     info.y = y;

@@ -22,6 +22,9 @@ namespace igraphics
 // uses (the tallest is 240 x 14400).
 constexpr int kMaxDecodedSide = 16384;
 constexpr int64_t kMaxDecodedPixels = int64_t(1) << 25;
+// Largest picture file read: the largest accepted picture stored with no
+// compression at all, with room for its chunks.
+constexpr size_t kMaxEncodedImageBytes = size_t(kMaxDecodedPixels) * 4 + kMaxDecodedSide + (size_t(1) << 20);
 
 struct DecodedImage
 {

@@ -140,6 +140,13 @@ struct IGraphicsLinux::X11
   Window window = 0;
   Colormap colormap = 0;
   GLXContext context = nullptr;
+  // What was current on this thread before the outermost ActivateGLContext
+  // (a host's own context, or none): DeactivateGLContext puts it back.
+  int activeDepth = 0;
+  Display* previousDisplay = nullptr;
+  GLXDrawable previousDraw = 0;
+  GLXDrawable previousRead = 0;
+  GLXContext previousContext = nullptr;
   Cursor cursor = 0;
   Cursor blank = 0;
   ECursor shape = kCursorArrow;
@@ -152,6 +159,9 @@ struct IGraphicsLinux::X11
   int lastY = 0;
   bool left = false;
   bool right = false;
+  // The button whose press began the current press-drag-release; a second
+  // button pressed meanwhile is not passed on, nor is its release.
+  unsigned heldButton = 0;
   Time lastPressTime = 0;
   int lastPressX = -100;
   int lastPressY = -100;
@@ -165,6 +175,7 @@ IGraphicsLinux::IGraphicsLinux(IGEditorDelegate& dlg, int w, int h, int fps, flo
 
 IGraphicsLinux::~IGraphicsLinux()
 {
+  AbandonGestures();
   if (mX) CloseWindow();
 }
 
@@ -258,7 +269,7 @@ void IGraphicsLinux::CloseWindow()
   {
     ActivateGLContext();
     OnViewDestroyed();
-    glXMakeContextCurrent(mX->display, None, None, nullptr);
+    DeactivateGLContext();
     glXDestroyContext(mX->display, mX->context);
   }
   if (mX->cursor) XFreeCursor(mX->display, mX->cursor);
@@ -286,14 +297,27 @@ unsigned long IGraphicsLinux::GetXWindow() const
 
 void IGraphicsLinux::ActivateGLContext()
 {
-  if (mX && mX->context) glXMakeContextCurrent(mX->display, mX->window, mX->window, mX->context);
+  if (!mX || !mX->context) return;
+  if (mX->activeDepth++ > 0) return;
+  mX->previousContext = glXGetCurrentContext();
+  mX->previousDisplay = mX->previousContext ? glXGetCurrentDisplay() : nullptr;
+  mX->previousDraw = mX->previousContext ? glXGetCurrentDrawable() : 0;
+  mX->previousRead = mX->previousContext ? glXGetCurrentReadDrawable() : 0;
+  glXMakeContextCurrent(mX->display, mX->window, mX->window, mX->context);
 }
 
 void IGraphicsLinux::DeactivateGLContext()
 {
-  // The context stays current on this thread between uses: the window is
-  // the only drawable it is ever made current with, and releasing it costs a
-  // round trip per frame.
+  // The host may have a context of its own current on this thread: it gets
+  // it back as it was, and with none before, none stays current.
+  if (!mX || !mX->context || mX->activeDepth == 0) return;
+  if (--mX->activeDepth > 0) return;
+  if (mX->previousContext)
+    glXMakeContextCurrent(mX->previousDisplay, mX->previousDraw, mX->previousRead, mX->previousContext);
+  else
+    glXMakeContextCurrent(mX->display, None, None, nullptr);
+  mX->previousContext = nullptr;
+  mX->previousDisplay = nullptr;
 }
 
 void IGraphicsLinux::PlatformResize(bool)
@@ -377,8 +401,10 @@ void IGraphicsLinux::HandleEvents()
         break;
       }
       if (b.button != Button1 && b.button != Button3) break;
-      mX->left = mX->left || b.button == Button1;
-      mX->right = mX->right || b.button == Button3;
+      if (mX->heldButton) break;
+      mX->heldButton = b.button;
+      mX->left = b.button == Button1;
+      mX->right = b.button == Button3;
       const bool twice = b.button == mX->lastPressButton && b.time - mX->lastPressTime <= kDoubleClickMs &&
                          std::abs(b.x - mX->lastPressX) <= kDoubleClickSlop &&
                          std::abs(b.y - mX->lastPressY) <= kDoubleClickSlop;
@@ -398,9 +424,11 @@ void IGraphicsLinux::HandleEvents()
     {
       const XButtonEvent& b = e.xbutton;
       if (b.button != Button1 && b.button != Button3) break;
+      if (b.button != mX->heldButton) break;
       IMouseInfo i = info(b.x, b.y, b.state);
-      if (b.button == Button1) mX->left = false;
-      if (b.button == Button3) mX->right = false;
+      mX->heldButton = 0;
+      mX->left = false;
+      mX->right = false;
       mX->lastX = b.x;
       mX->lastY = b.y;
       OnMouseUp({i});

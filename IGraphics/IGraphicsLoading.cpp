@@ -316,7 +316,10 @@ EResourceLocation IGraphics::LocateResource(const char* fileNameOrResID, const c
     result = EmbeddedResourceName(fileNameOrResID);
     return kWinBinary;
   }
-  if (FileExists(fileNameOrResID))
+  // Files only by a path from a root ("/x", "C:\x", and "\x" on Windows): a
+  // relative name would be looked up in the host's working folder, where any
+  // file of that name would replace the module's own picture.
+  if (std::filesystem::u8path(fileNameOrResID).has_root_directory() && FileExists(fileNameOrResID))
   {
     result = fileNameOrResID;
     return kAbsolutePath;
@@ -338,6 +341,13 @@ bool IGraphics::LoadResourceBytes(const char* located, EResourceLocation locatio
     return resource.data != nullptr;
   }
   if (location != kAbsolutePath) return false;
+  std::error_code ec;
+  const uintmax_t length = std::filesystem::file_size(std::filesystem::u8path(located), ec);
+  if (ec || length > kMaxResourceFileBytes)
+  {
+    Trace(TRACELOC, "file %s refused: larger than %zu bytes or unreadable", located, kMaxResourceFileBytes);
+    return false;
+  }
   std::ifstream in(std::filesystem::u8path(located), std::ios::binary);
   if (!in) return false;
   storage.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -19,6 +19,9 @@ namespace igraphics
 
 // Nothing shorter can be a picture or a font (a PNG signature alone is 8 bytes).
 constexpr size_t kMinEmbeddedResourceSize = 8;
+// Largest font or SVG file read from disk (64 MiB); larger ones are refused
+// before anything is read.
+constexpr size_t kMaxResourceFileBytes = size_t(64) << 20;
 
 // Bytes of an embedded resource; data is null when nothing was found.
 struct EmbeddedResource

@@ -108,6 +108,7 @@ IGraphicsWin::IGraphicsWin(IGEditorDelegate& dlg, int w, int h, int fps, float s
 
 IGraphicsWin::~IGraphicsWin()
 {
+  AbandonGestures();
   if (mWnd) CloseWindow();
 }
 
@@ -214,6 +215,7 @@ void IGraphicsWin::CloseWindow()
   StopDisplayClock();
   DestroyEditWindow();
   RemoveAllControls();
+  mHeldButton = 0;
   if (!mWnd) return;
   if (mGLRC)
   {
@@ -223,6 +225,7 @@ void IGraphicsWin::CloseWindow()
     if (wglGetCurrentContext() == mGLRC) wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(mGLRC);
     mGLRC = nullptr;
+    mGLDepth = 0;
   }
   if (mTooltipWnd) DestroyWindow(mTooltipWnd);
   mTooltipWnd = nullptr;
@@ -243,6 +246,9 @@ void IGraphicsWin::CloseWindow()
 void IGraphicsWin::ActivateGLContext()
 {
   if (!mGLRC) return;
+  // Nested scopes (a picture loaded inside a frame) keep what the outermost
+  // one saved: the host's own context, or none.
+  if (mGLDepth++ > 0) return;
   mPrevDC = wglGetCurrentDC();
   mPrevGLRC = wglGetCurrentContext();
   wglMakeCurrent(mDC, mGLRC);
@@ -250,7 +256,8 @@ void IGraphicsWin::ActivateGLContext()
 
 void IGraphicsWin::DeactivateGLContext()
 {
-  if (!mGLRC) return;
+  if (!mGLRC || mGLDepth == 0) return;
+  if (--mGLDepth > 0) return;
   wglMakeCurrent(mPrevDC, mPrevGLRC);
   mPrevDC = nullptr;
   mPrevGLRC = nullptr;
@@ -356,12 +363,23 @@ LRESULT IGraphicsWin::HandleMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM l
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
   case WM_MBUTTONDOWN:
-    return OnButtonDownMessage(hWnd, wParam, lParam);
+    return OnButtonDownMessage(hWnd, msg, wParam, lParam);
   case WM_LBUTTONUP:
   case WM_RBUTTONUP:
-    return OnButtonUpMessage(wParam, lParam);
+  case WM_MBUTTONUP:
+    return OnButtonUpMessage(msg, wParam, lParam);
   case WM_LBUTTONDBLCLK:
     return OnDoubleClickMessage(hWnd, wParam, lParam);
+  case WM_CAPTURECHANGED:
+    // Another window took the mouse during a press (a host's dialog, a
+    // system menu): no release will come, so the press ends here, with its
+    // gestures.
+    if (mHeldButton && reinterpret_cast<HWND>(lParam) != hWnd)
+    {
+      mHeldButton = 0;
+      ReleaseMouseCapture();
+    }
+    return 0;
   case WM_MOUSEWHEEL:
     return OnWheelMessage(hWnd, wParam, lParam);
   case WM_MOUSEHOVER:
@@ -469,7 +487,7 @@ LRESULT IGraphicsWin::OnMouseMoveMessage(HWND hWnd, WPARAM wParam, LPARAM lParam
   return 0;
 }
 
-LRESULT IGraphicsWin::OnButtonDownMessage(HWND hWnd, WPARAM wParam, LPARAM lParam)
+LRESULT IGraphicsWin::OnButtonDownMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
   if (mPenOrTouch) return 0;
   HideTooltip();
@@ -478,6 +496,10 @@ LRESULT IGraphicsWin::OnButtonDownMessage(HWND hWnd, WPARAM wParam, LPARAM lPara
     mEditState = mEditState == kEditFocused ? kEditCancel : kEditCommit;
     return 0;
   }
+  // A second button pressed during a press-drag-release is not passed on,
+  // nor is its release: the first button's drag goes on.
+  if (mHeldButton) return 0;
+  mHeldButton = msg;
   SetFocus(hWnd);
   SetCapture(hWnd);
   IMouseInfo info = MouseInfoOf(lParam, wParam);
@@ -487,8 +509,13 @@ LRESULT IGraphicsWin::OnButtonDownMessage(HWND hWnd, WPARAM wParam, LPARAM lPara
   return 0;
 }
 
-LRESULT IGraphicsWin::OnButtonUpMessage(WPARAM wParam, LPARAM lParam)
+LRESULT IGraphicsWin::OnButtonUpMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+  const UINT down = msg == WM_LBUTTONUP   ? WM_LBUTTONDOWN
+                    : msg == WM_RBUTTONUP ? WM_RBUTTONDOWN
+                                          : WM_MBUTTONDOWN;
+  if (down != mHeldButton) return 0;
+  mHeldButton = 0;
   ReleaseCapture();
   IMouseInfo info = MouseInfoOf(lParam, wParam);
   OnMouseUp({info});
@@ -499,6 +526,7 @@ LRESULT IGraphicsWin::OnDoubleClickMessage(HWND hWnd, WPARAM wParam, LPARAM lPar
 {
   if (mPenOrTouch) return 0;
   IMouseInfo info = MouseInfoOf(lParam, wParam);
+  mHeldButton = WM_LBUTTONDOWN; // its release ends it like a press's
   if (OnMouseDoubleClick(info.x, info.y, info.ms)) SetCapture(hWnd);
   return 0;
 }

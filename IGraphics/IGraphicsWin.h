@@ -202,8 +202,8 @@ private:
   LRESULT OnKeyMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnEditColours(HWND hWnd, WPARAM wParam, LPARAM lParam);
   LRESULT OnMouseMoveMessage(HWND hWnd, WPARAM wParam, LPARAM lParam);
-  LRESULT OnButtonDownMessage(HWND hWnd, WPARAM wParam, LPARAM lParam);
-  LRESULT OnButtonUpMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnButtonDownMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnButtonUpMessage(UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT OnDoubleClickMessage(HWND hWnd, WPARAM wParam, LPARAM lParam);
   LRESULT OnWheelMessage(HWND hWnd, WPARAM wParam, LPARAM lParam);
   LRESULT OnTouchMessage(HWND hWnd, WPARAM wParam, LPARAM lParam);
@@ -223,6 +223,7 @@ private:
   HWND mMainWnd = nullptr; // top-level window, owner of dialogs
   HDC mDC = nullptr;
   HGLRC mGLRC = nullptr;
+  int mGLDepth = 0; // ActivateGLContext scopes open
   HDC mPrevDC = nullptr;
   HGLRC mPrevGLRC = nullptr;
   bool mOwnsClassRef = false;
@@ -248,6 +249,7 @@ private:
   int mCursorShape = kCursorArrow;
   bool mPenOrTouch = false;
   POINT mHiddenCursorPoint{};
+  UINT mHeldButton = 0; // the down message of the press being held, 0 for none
   float mLastX = -1.f;
   float mLastY = -1.f;
 

@@ -286,6 +286,13 @@ void IParam::FormatValue(double value, bool isNormalised, char* out, bool useDis
   }
 
   double d = GetNegateDisplay() ? -value : value;
+  // A value that shows as zero at the display precision (-0, -0.03 at one
+  // decimal) shows as plain zero: no sign, as an exact zero does.
+  if (mDisplayPrecision > 0 && std::isfinite(d))
+  {
+    std::snprintf(out, kOutSize, "%.*f", mDisplayPrecision, d);
+    if (!std::strpbrk(out, "123456789")) d = 0.0;
+  }
   if (d == 0.0) d = 0.0; // -0 shows as 0
 
   if (mDisplayPrecision == 0)

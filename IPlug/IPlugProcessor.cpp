@@ -360,9 +360,27 @@ void IPlugProcessor::WriteOutputsToHost(int nFrames)
   }
 }
 
+void IPlugProcessor::FeedLatencyDelay(int nFrames)
+{
+  LatencyDelay* d = mLatencyDelay.get();
+  if (!mLatency || !d || d->mLength <= 0) return;
+  double** inputs = mChannelPointers[kInput].data();
+  const int nDelayed = std::min(MaxNChannels(kInput), d->mNInChans);
+  for (int s = 0; s < nFrames; ++s)
+  {
+    for (int j = 0; j < nDelayed; ++j)
+      if (inputs[j]) d->mBuffer[static_cast<size_t>(j * d->mLength + d->mWritePos)] = inputs[j][s];
+    if (++d->mWritePos >= d->mLength) d->mWritePos = 0;
+  }
+}
+
 void IPlugProcessor::RunBlock(int nFrames)
 {
   nFrames = ClampFrames(nFrames);
+  // The delay keeps the last latency's worth of input while the plug-in
+  // processes, so a bypass switched on mid-stream goes on from there instead
+  // of from a latency of silence. Before processing: it may work in place.
+  FeedLatencyDelay(nFrames);
   ProcessBlock(mChannelPointers[kInput].data(), mChannelPointers[kOutput].data(), nFrames);
   WriteOutputsToHost(nFrames);
 }

@@ -29,8 +29,10 @@ IKestrineKnobBase::IKestrineKnobBase(const IRect& bounds, const IBitmapRef& bitm
 void IKestrineKnobBase::OnMouseDown(float x, float y, const IMouseMods& mod)
 {
   mMouseDown = true;
-  mDragValue = GetValue();
+  // The drag goes on from the reset value: starting it from the value before
+  // would send that value back on the first pixel of jitter.
   if (mod.A) ResetToDefault(ValueIndexAt(x, y));
+  mDragValue = GetValue();
 }
 
 void IKestrineKnobBase::OnMouseDoubleClick(float x, float y, const IMouseMods&)

@@ -2,6 +2,7 @@
 
 #include "IGraphics.h"
 #include "IPlugAAX.h"
+#include "IPlugLogger.h"
 
 #include <cstdlib>
 #include <new>
@@ -48,7 +49,11 @@ IACFUnknown* AAX_CEffectGUI_IPLUG::Create()
 
 void AAX_CEffectGUI_IPLUG::CreateViewContents()
 {
-  mPlug = dynamic_cast<IPlugAAX*>(GetEffectParameters());
+  // Only an instance this module made: the host's object is never cast
+  // before it is found among them.
+  mPlug = IPlugAAX::FromHostObject(GetEffectParameters());
+  if (!mPlug && GetEffectParameters())
+    Trace(TRACELOC, "the host's effect-parameters object is not an instance of this module: no editor");
 }
 
 void AAX_CEffectGUI_IPLUG::CreateViewContainer()

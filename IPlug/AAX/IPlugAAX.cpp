@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
+#include <set>
 
 namespace iplug
 {
@@ -37,9 +39,41 @@ int FrameworkIndexFromID(AAX_CParamID identifier)
 }
 } // namespace
 
+namespace
+{
+// The module's live instances, by the effect-parameters address the host
+// sees. Construction, destruction and lookups run on host non-real-time
+// threads; never the audio thread.
+struct LiveInstances
+{
+  std::mutex lock;
+  std::set<const AAX_IACFEffectParameters*> objects;
+};
+LiveInstances& Live()
+{
+  static LiveInstances live;
+  return live;
+}
+} // namespace
+
+IPlugAAX* IPlugAAX::FromHostObject(const AAX_IACFEffectParameters* object)
+{
+  if (!object) return nullptr;
+  LiveInstances& live = Live();
+  std::lock_guard<std::mutex> guard(live.lock);
+  if (!live.objects.count(object)) return nullptr;
+  return static_cast<IPlugAAX*>(static_cast<AAX_CEffectParameters*>(
+      static_cast<AAX_IEffectParameters*>(const_cast<AAX_IACFEffectParameters*>(object))));
+}
+
 IPlugAAX::IPlugAAX(const InstanceInfo&, const PluginConfig& config)
     : IPlugAPIBase(config, kAPIAAX), IPlugProcessor(config), AAX_CIPlugParameters()
 {
+  {
+    LiveInstances& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.objects.insert(static_cast<const AAX_IACFEffectParameters*>(this));
+  }
   mMidiOut.resize(kInitialMidiOutCapacity);
   SetChannelsConnected(kInput, 0, MaxNChannels(kInput), true);
   SetChannelsConnected(kOutput, 0, MaxNChannels(kOutput), true);
@@ -55,6 +89,11 @@ IPlugAAX::IPlugAAX(const InstanceInfo&, const PluginConfig& config)
 
 IPlugAAX::~IPlugAAX()
 {
+  {
+    LiveInstances& live = Live();
+    std::lock_guard<std::mutex> guard(live.lock);
+    live.objects.erase(static_cast<const AAX_IACFEffectParameters*>(this));
+  }
   // No tick may reach the derived plug-in while it is being torn down.
   StopTimer();
 }

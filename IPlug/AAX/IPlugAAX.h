@@ -47,6 +47,12 @@ public:
   IPlugAAX(const InstanceInfo& info, const PluginConfig& config);
   ~IPlugAAX() override;
 
+  // [host] The live instance of this module behind an effect-parameters
+  // object the host hands back, or nullptr for any object this module did not
+  // make (or has destroyed). Compares addresses only: a foreign object is
+  // never read.
+  static IPlugAAX* FromHostObject(const AAX_IACFEffectParameters* object);
+
   // --- The host's side (AAX_CIPlugParameters / AAX_CEffectParameters)
   AAX_Result EffectInit() override;
   void RenderBlock(AAX_SIPlugRenderInfo* renderInfo, const ParamValuePair* const values[],

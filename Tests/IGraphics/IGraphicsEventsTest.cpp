@@ -5,6 +5,7 @@
 #include "Controls/IPopupMenuControl.h"
 #include "Controls/ITextEntryControl.h"
 #include "GraphicsFixture.h"
+#include "IGraphicsBridge.h"
 
 using namespace iplug_test;
 
@@ -124,12 +125,22 @@ TEST(IGraphicsEvents, CaptureHoldsTheControlUntilRelease)
   EXPECT_TRUE(e.g.ControlIsCaptured(e.a));
   EXPECT_EQ(e.g.FindControlAt(150, 150, false), e.a) << "the captured control answers for its touch";
   e.a->SetValueFromPlugin(0.7);
-  EXPECT_EQ(e.a->GetValue(), 0.0) << "values from the plug-in wait for release";
+  EXPECT_EQ(e.a->GetValue(), 0.7) << "an unbound control (a meter) takes values while held";
   e.g.Up(150, 150);
   EXPECT_FALSE(e.g.ControlIsCaptured());
   EXPECT_EQ(e.a->mUps, 1);
-  e.a->SetValueFromPlugin(0.7);
-  EXPECT_EQ(e.a->GetValue(), 0.7);
+}
+
+TEST_F(GraphicsFixture, HeldControlWaitsForItsOwnParameterAndShowsItAtRelease)
+{
+  TestControl* knob = Add(IRect(10, 10, 110, 110), 0);
+  g.Down(20, 20);
+  // Automation moves the parameter while the knob is held.
+  p.GetParam(0)->SetNormal(0.4);
+  knob->SetValueFromPlugin(0.4);
+  EXPECT_EQ(knob->GetValue(), 0.0) << "the user's value stays while held";
+  g.Up(20, 20);
+  EXPECT_EQ(knob->GetValue(), 0.4) << "the current value shows at release";
 }
 
 struct RightClickCase
@@ -249,6 +260,98 @@ TEST_F(GraphicsFixture, GesturesFrameADrag)
   EXPECT_EQ(p.mCalls, expected);
   g.Drag(20, 30, 0, 5);
   EXPECT_EQ(t->mDrags, 1) << "nothing captured after release";
+}
+
+// However a press ends, each gesture it began ends once, and a second button
+// pressed during a drag neither begins another nor ends the first.
+struct GestureCase
+{
+  const char* what;
+  std::function<void(Editor&, TestControl*)> during; // between the press and the release
+  std::vector<std::string> expected;                 // gestures before the release, in order
+  bool capturedAfter;                                // the drag still holds the control
+};
+
+TEST(IGraphicsEvents, EveryBegunGestureEndsOnce)
+{
+  const IMouseMods left(true), both(true, true), middle(false);
+  const GestureCase cases[] = {
+      {"plain drag", [](Editor&, TestControl*) {}, {"begin"}, true},
+      {"right press and release during the drag",
+       [&](Editor& e, TestControl*) { e.g.Down(30, 30, both); },
+       {"begin"},
+       true},
+      {"middle press during the drag",
+       [&](Editor& e, TestControl*) { e.g.Down(30, 30, middle); },
+       {"begin"},
+       true},
+      {"resize during the drag",
+       [](Editor& e, TestControl*) { e.g.Resize(600, 260, 1.f); },
+       {"begin", "end"},
+       false},
+      {"control removed during the drag",
+       [](Editor& e, TestControl* t) { e.g.RemoveControl(t); },
+       {"begin", "end"},
+       false},
+      {"capture released by a control",
+       [](Editor& e, TestControl*) { e.g.ReleaseMouseCapture(); },
+       {"begin", "end"},
+       false},
+      {"window closed during the drag",
+       [](Editor& e, TestControl*) { IGraphicsContextBridge::Get().CloseWindow(&e.g); },
+       {"begin", "end"},
+       false},
+  };
+  for (const GestureCase& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    TestControl* t = e.Add(IRect(10, 10, 110, 110), 0);
+    e.p.mCalls.clear();
+    e.g.Down(20, 20, left);
+    c.during(e, t);
+    std::vector<std::string> seen;
+    for (const Call& call : e.p.mCalls)
+      if (call.what == "begin" || call.what == "end") seen.push_back(call.what);
+    EXPECT_EQ(seen, c.expected) << "before the release";
+    EXPECT_EQ(e.g.ControlIsCaptured(), c.capturedAfter);
+    EXPECT_TRUE(e.g.mMenus.empty()) << "no menu from a second button";
+    e.g.Up(20, 20, left);
+    EXPECT_EQ(e.p.Count("begin"), 1);
+    EXPECT_EQ(e.p.Count("end"), 1) << "ended exactly once";
+    EXPECT_FALSE(e.g.ControlIsCaptured());
+  }
+}
+
+TEST_F(GraphicsFixture, MenuOpenedByThePressKeepsItsGestureUntilTheChoice)
+{
+  TestControl* t = Add(IRect(10, 10, 110, 110), 1);
+  t->DisablePrompt(false);
+  IMenu menu;
+  menu.AddItem("Saturator");
+  menu.AddItem("Exciter");
+  g.mMenuAnswer = 1;
+  t->mOnDown = [&](TestControl* c) { g.OpenPopupMenu(c, menu, c->GetRect(), 0, false); };
+  p.mCalls.clear();
+  g.Down(20, 20);
+  g.Up(20, 20);
+  std::vector<std::string> seen;
+  for (const Call& call : p.mCalls)
+    if (call.what == "begin" || call.what == "end" || call.what == "send") seen.push_back(call.what);
+  EXPECT_EQ(seen, (std::vector<std::string>{"begin", "send", "end"}));
+}
+
+TEST_F(GraphicsFixture, TypedValueIsOneGesture)
+{
+  TestControl* t = Add(IRect(10, 10, 110, 110), 0);
+  g.OpenValuePrompt(t, t->GetRect(), 0);
+  p.mCalls.clear();
+  g.ApplyTextEntryResult("5");
+  std::vector<std::string> seen;
+  for (const Call& call : p.mCalls)
+    if (call.what == "begin" || call.what == "end" || call.what == "send") seen.push_back(call.what);
+  EXPECT_EQ(seen, (std::vector<std::string>{"begin", "send", "end"}));
+  EXPECT_EQ(p.GetParam(0)->Value(), 5.0);
 }
 
 TEST_F(GraphicsFixture, HoverMovesBetweenControlsAndOut)

@@ -5,6 +5,7 @@
 #include "IGraphicsLinux.h"
 #include "WaitUntil.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct MouseCall
 class MouseControl : public IControl
 {
 public:
-  explicit MouseControl(const IRect& r) : IControl(r) {}
+  explicit MouseControl(const IRect& r, int paramIdx = kNoParameter) : IControl(r, paramIdx) {}
   void Draw(IGraphics& g) override
   {
     ++mDraws;
@@ -153,6 +154,91 @@ TEST_F(LinuxWindowTest, MouseAndWheelReachTheControlInLogicalUnits)
     EXPECT_FALSE(g.WindowIsOpen());
     EXPECT_EQ(g.NControls(), 0);
   }
+}
+
+TEST_F(LinuxWindowTest, SecondButtonDuringADragChangesNothing)
+{
+  GraphicsPlugin p;
+  MouseControl* control = nullptr;
+  p.SetLayoutFunc(
+      [&](IGraphics* ui) {
+        control = static_cast<MouseControl*>(ui->AddControl(new MouseControl(IRect(100, 50, 300, 200), 0)));
+      });
+  IGraphicsLinux g(p, 580, 250, 60, 1.f);
+  ASSERT_NE(g.OpenWindow(ParentHandle()), nullptr);
+  ASSERT_NE(control, nullptr);
+  const Window w = g.GetXWindow();
+  p.mCalls.clear();
+  Send(w, ButtonPress, 150, 100, Button1, 0);
+  Send(w, ButtonPress, 150, 100, Button3, Button1Mask);
+  Send(w, ButtonRelease, 150, 100, Button3, Button1Mask | Button3Mask);
+  Send(w, MotionNotify, 150, 120, 0, Button1Mask);
+  Send(w, ButtonRelease, 150, 120, Button1, Button1Mask);
+  TickUntil(g, *control, 3);
+  std::vector<std::string> ops;
+  for (const MouseCall& call : control->mCalls) ops.push_back(call.op);
+  EXPECT_EQ(ops, (std::vector<std::string>{"down", "drag", "up"}))
+      << "the right button's press and release are not passed on";
+  EXPECT_EQ(p.Count("begin"), 1);
+  EXPECT_EQ(p.Count("end"), 1);
+  g.CloseWindow();
+}
+
+// A host with an OpenGL context of its own current on the UI thread finds it
+// current again after each of the editor's calls; with none, none stays.
+TEST_F(LinuxWindowTest, TheHostsOpenGLContextIsLeftAsItWas)
+{
+  const int attrs[] = {
+      GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(mDisplay, DefaultScreen(mDisplay), attrs, &count);
+  ASSERT_TRUE(configs && count > 0);
+  XVisualInfo* visual = glXGetVisualFromFBConfig(mDisplay, configs[0]);
+  ASSERT_NE(visual, nullptr);
+  XSetWindowAttributes wa{};
+  wa.colormap = XCreateColormap(mDisplay, mParent, visual->visual, AllocNone);
+  const Window hostDrawable = XCreateWindow(mDisplay, mParent, 600, 0, 64, 64, 0, visual->depth, InputOutput,
+                                            visual->visual, CWColormap, &wa);
+  GLXContext host = glXCreateNewContext(mDisplay, configs[0], GLX_RGBA_TYPE, nullptr, True);
+  XFree(visual);
+  XFree(configs);
+  ASSERT_NE(host, nullptr);
+
+  for (bool hostCurrent : {true, false})
+  {
+    SCOPED_TRACE(hostCurrent ? "host context current" : "none current");
+    if (hostCurrent)
+      ASSERT_TRUE(glXMakeContextCurrent(mDisplay, hostDrawable, hostDrawable, host));
+    else
+      glXMakeContextCurrent(mDisplay, None, None, nullptr);
+    auto expectHostState = [&](const char* after)
+    {
+      EXPECT_EQ(glXGetCurrentContext(), hostCurrent ? host : nullptr) << after;
+      if (hostCurrent)
+      {
+        EXPECT_EQ(glXGetCurrentDrawable(), hostDrawable) << after;
+      }
+    };
+    GraphicsPlugin p;
+    MouseControl* control = nullptr;
+    p.SetLayoutFunc(
+        [&](IGraphics* ui)
+        { control = static_cast<MouseControl*>(ui->AddControl(new MouseControl(IRect(10, 10, 90, 90)))); });
+    IGraphicsLinux g(p, 580, 250, 60, 1.f);
+    ASSERT_NE(g.OpenWindow(ParentHandle()), nullptr);
+    expectHostState("open");
+    kestrine_test::WaitUntil([&] { return control->mDraws > 0; }, [&] { g.OnDisplayTick(); }, 10);
+    EXPECT_GT(control->mDraws, 0);
+    expectHostState("paint");
+    g.Resize(600, 260, 1.f);
+    expectHostState("resize");
+    g.CloseWindow();
+    expectHostState("close");
+  }
+  glXMakeContextCurrent(mDisplay, None, None, nullptr);
+  glXDestroyContext(mDisplay, host);
+  XDestroyWindow(mDisplay, hostDrawable);
+  XFreeColormap(mDisplay, wa.colormap);
 }
 
 TEST_F(LinuxWindowTest, OpensDrawsAndClosesRepeatedly)

@@ -3,6 +3,8 @@
 #include "Controls/ICornerResizerControl.h"
 #include "GraphicsFixture.h"
 
+#include <map>
+
 using namespace iplug_test;
 
 namespace
@@ -181,6 +183,48 @@ TEST_F(GraphicsFixture, ResizeDropsCapturesAndRelaysOut)
   g.Resize(700, 300, 1.f);
   EXPECT_EQ(layouts, 1) << "layout on resize";
   EXPECT_EQ(g.GetCornerResizer()->GetRect(), IRect(685, 285, 700, 300));
+}
+
+TEST_F(GraphicsFixture, LayoutRunAgainOnResizeBuildsTheEditorOnce)
+{
+  // A layout that does not look for controls it made before.
+  p.SetLayoutFunc(
+      [](IGraphics* ui)
+      {
+        ui->SetBackground("Background.png");
+        ui->AddCornerResizer(kResizeModeSize, true, kColourWhite, kColourWhite, kColourWhite, 15);
+        ui->AddControl(new TestControl(IRect(10, 10, 50, 50), 0), 7);
+        ui->AddControl(new TestControl(IRect(60, 10, 100, 50), 1));
+      });
+  g.RemoveAllControls();
+  p.RunLayout(&g);
+  const int built = g.NControls();
+  ASSERT_EQ(built, 3);
+  g.Resize(700, 300, 1.f);
+  g.Resize(650, 280, 1.f);
+  g.Down(645, 275);
+  g.Drag(660, 290, 15, 15);
+  g.Up(660, 290);
+  EXPECT_EQ(g.Width(), 660);
+  EXPECT_EQ(g.NControls(), built) << "the same controls, once";
+  EXPECT_NE(g.ControlWithTag(7), nullptr);
+  EXPECT_EQ(g.GetControl(0)->GetParamIdx(), kNoParameter) << "the background is first";
+}
+
+TEST_F(GraphicsFixture, BackgroundSetDuringAWalkLeavesTheWalkAlone)
+{
+  TestControl* a = Add(IRect(10, 10, 50, 50));
+  Add(IRect(60, 10, 100, 50));
+  std::map<IControl*, int> visits;
+  g.ForEachControl(
+      [&](IControl* c)
+      {
+        ++visits[c];
+        if (c == a) g.SetBackground("Background.png");
+      });
+  for (const auto& v : visits) EXPECT_EQ(v.second, 1);
+  EXPECT_EQ(g.NControls(), 4) << "the background is added once the walk ends";
+  EXPECT_EQ(g.GetControl(1), bg);
 }
 
 TEST_F(GraphicsFixture, CornerResizerDragsTheScale)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -234,4 +235,27 @@ TEST(EmbeddedResources, LocateFindsEmbeddedBeforeFiles)
   std::string result;
   g.SetWinModuleHandle(kestrine_test::OwnModule());
   EXPECT_EQ(g.LocateResource("Tiny.png", "png", result), kNotFound) << "7 bytes are too few";
+}
+
+// A picture of the same name in the host's working folder never replaces the
+// module's own: a relative name is not looked up as a file.
+TEST(EmbeddedResources, FilesInTheWorkingFolderAreNotPictures)
+{
+  const std::string stray = "Knob.png";
+  const std::string list = KESTRINE_RESOURCE_LIST;
+  const std::vector<unsigned char> png = ReadFile(list.substr(0, list.rfind('/')) + "/img/TrimKnob@2x.png");
+  ASSERT_FALSE(png.empty());
+  {
+    std::ofstream out(stray, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  iplug_test::GraphicsPlugin plugin;
+  iplug_test::TestGraphics g(plugin);
+  g.SetWinModuleHandle(PictureModule());
+  std::string result;
+  EXPECT_EQ(g.LocateResource(stray.c_str(), "png", result), kNotFound);
+  IBitmapRef ref = g.LoadBitmapResource(stray.c_str(), 60, false, 1);
+  ASSERT_TRUE(ref.IsValid());
+  EXPECT_EQ(ref.GetAPIBitmap()->GetScale(), 2.f) << "the embedded Knob@2x.png, not the stray file";
+  std::remove(stray.c_str());
 }

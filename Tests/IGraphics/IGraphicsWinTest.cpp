@@ -944,10 +944,30 @@ TEST_F(WinWindowTest, LeftDragMovesTheParameterWithinOneGestureAndRightClickDoes
     int gestures;
     int contextMenus;
     bool moves;
+    // Sent between the two moves: other buttons pressed during the drag,
+    // which change nothing.
+    std::vector<std::pair<UINT, WPARAM>> between;
   };
   const Case cases[] = {
-      {"left drag", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 1, 0, true},
-      {"right drag", WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, 0, 1, false},
+      {"left drag", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 1, 0, true, {}},
+      {"right drag", WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, 0, 1, false, {}},
+      {"left drag with a right click in it",
+       WM_LBUTTONDOWN,
+       WM_LBUTTONUP,
+       MK_LBUTTON,
+       1,
+       0,
+       true,
+       {{WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON}, {WM_RBUTTONUP, MK_LBUTTON}}},
+      {"left drag with a middle click in it",
+       WM_LBUTTONDOWN,
+       WM_LBUTTONUP,
+       MK_LBUTTON,
+       1,
+       0,
+       true,
+       {{WM_MBUTTONDOWN, MK_LBUTTON | MK_MBUTTON}, {WM_MBUTTONUP, MK_LBUTTON}}},
+      {"middle press: released with its button", WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, 1, 0, false, {}},
   };
   for (const Case& c : cases)
   {
@@ -964,6 +984,7 @@ TEST_F(WinWindowTest, LeftDragMovesTheParameterWithinOneGestureAndRightClickDoes
     p.mCalls.clear();
     SendMessageW(w, c.down, c.button, Point(150, 120));
     SendMessageW(w, WM_MOUSEMOVE, c.button, Point(150, 100));
+    for (const auto& m : c.between) SendMessageW(w, m.first, m.second, Point(150, 100));
     SendMessageW(w, WM_MOUSEMOVE, c.button, Point(150, 80));
     SendMessageW(w, c.up, 0, Point(150, 80));
     EXPECT_EQ(p.Count("begin"), c.gestures);

@@ -99,6 +99,14 @@ TEST(IParam, NegatedAndSignedDisplay)
       {kFlagSignedDisplay, 0.01, 1.5, "+1.50"},
       {0, 1, 2.5, "3"},
       {0, 1, -2.5, "-3"},
+      // Values that round to zero at the precision show no sign.
+      {0, 0.1, -0.03, "0.0"},
+      {0, 0.1, -0.05000001, "-0.1"},
+      {kFlagSignedDisplay, 0.1, -0.04, "0.0"},
+      {kFlagSignedDisplay, 0.1, 0.04, "0.0"},
+      {kFlagNegatedDisplay, 0.1, 0.02, "0.0"},
+      {0, 0.01, -0.004, "0.00"},
+      {0, 1, -0.4, "0"},
   };
   for (auto& c : cases)
   {

@@ -286,6 +286,34 @@ TEST(Frame, PassThroughWithLatencyDelayDelaysByTheLatency)
       ASSERT_EQ(got[c][i], i < kLatency ? 0.f : all[c][i - kLatency]) << "channel " << c << " frame " << i;
 }
 
+TEST(Frame, BypassSwitchedOnMidStreamGoesOnWithTheDelayedInput)
+{
+  constexpr int kLatency = 5;
+  Doubler p("1-1 2-2", kLatency);
+  p.CreateLatencyDelay(2, 2);
+  p.SetBlockSize(4);
+  std::vector<float> all;
+  std::vector<float> bypassed;
+  for (int block = 0; block < 5; ++block)
+  {
+    Block b(4);
+    for (int c = 0; c < 2; ++c)
+      for (int s = 0; s < 4; ++s) b.in[c][s] = static_cast<float>(100 * c + 4 * block + s + 1);
+    b.Attach(p, 2, 2, 4);
+    if (block < 3)
+      p.RunBlock(4);
+    else
+    {
+      p.PassThrough(4);
+      bypassed.insert(bypassed.end(), b.out[0].begin(), b.out[0].end());
+    }
+    all.insert(all.end(), b.in[0].begin(), b.in[0].end());
+  }
+  // The first bypassed frame is frame 12: it plays the input of frame 7.
+  for (size_t i = 0; i < bypassed.size(); ++i)
+    ASSERT_EQ(bypassed[i], all[12 + i - kLatency]) << "frame " << 12 + i;
+}
+
 TEST(Frame, SetLatencyResizesRewindsAndZeroesTheDelay)
 {
   TestProcessor p("1-1 2-2", 3);

@@ -135,7 +135,7 @@ TEST_F(KnobFixture, EmptyTextDrawsNothing)
   }
 }
 
-TEST_F(KnobFixture, AltClickResetsAndTheDragStartsFromBefore)
+TEST_F(KnobFixture, AltClickResetsAndTheDragStartsFromTheReset)
 {
   IKestrineKnobBase* k = Add(kBig);
   p.GetParam(0)->SetValue(6.0);
@@ -145,9 +145,10 @@ TEST_F(KnobFixture, AltClickResetsAndTheDragStartsFromBefore)
   EXPECT_EQ(k->GetValue(), 0.0) << "Drive's default";
   EXPECT_EQ(p.GetParam(0)->Value(), 0.0);
   EXPECT_GE(p.Count("send"), 1) << "the host is informed";
-  EXPECT_EQ(k->GetDragValue(), 0.6);
+  EXPECT_EQ(k->GetDragValue(), 0.0);
   g.Drag(130, 69, 0, -1, IMouseMods(true));
-  EXPECT_NEAR(k->GetValue(), 0.6 + 1.0 / (71.0 * 4.0), 1e-12) << "continues from before the reset";
+  EXPECT_NEAR(k->GetValue(), 1.0 / (71.0 * 4.0), 1e-12)
+      << "a pixel of jitter does not bring the old value back";
   g.Up(130, 69);
 }
 

@@ -247,4 +247,20 @@ TEST_F(EditorBindingTest, ClicksOnParameterControlsAreOfferedToTheHostFirst)
   }
 }
 
+// The editor takes the instance behind the host's object only when the
+// module made it and it is still alive: the host's pointer is never cast
+// before that.
+TEST(EditorBindingInstances, OnlyLiveInstancesOfThisModuleAreTaken)
+{
+  using iplug::IPlugAAX;
+  auto* made = new Kestrine(iplug::InstanceInfo{});
+  const AAX_IACFEffectParameters* asHostSees = static_cast<AAX_IACFEffectParameters*>(made);
+  EXPECT_EQ(IPlugAAX::FromHostObject(asHostSees), made);
+  delete made;
+  EXPECT_EQ(IPlugAAX::FromHostObject(asHostSees), nullptr) << "a destroyed instance is refused unread";
+  alignas(16) const unsigned char foreign[256] = {};
+  EXPECT_EQ(IPlugAAX::FromHostObject(reinterpret_cast<const AAX_IACFEffectParameters*>(foreign)), nullptr);
+  EXPECT_EQ(IPlugAAX::FromHostObject(nullptr), nullptr);
+}
+
 } // namespace
