@@ -8,32 +8,24 @@
 // contiguous memory without a modulo.
 #pragma once
 
+#include "KestrineClipCurve.h"
 #include "KestrineFilters.h"
 
 #include <cmath>
 #include <vector>
 
-// Level of the clipper's curve: 0.860663 * sqrt(1.35) is about 1, so
-// SoftClip(1) is about 1 and the small-signal gain is 1 / 0.860663.
-constexpr float kSoftClipScale = 0.860663f;
-
-// The curve's value beyond sqrt(FLT_MAX), where x^2 overflows and the formula
-// would give x / inf = 0: the value the formula gives at sqrt(FLT_MAX), the
-// largest argument whose square is finite, so the curve stays continuous.
-constexpr float kSoftClipLimit = 1.96396101f;
-
-// Memoryless odd soft clipper: x / (0.860663 sqrt(1 + 0.35 x^2)). Approaches
+// Memoryless odd soft clipper: x / (kSoftClipScale sqrt(1 + kSoftClipCurve x^2)). Approaches
 // +-1.964 for large inputs, also where x^2 overflows; infinite and NaN inputs
 // give NaN. Any thread; no state.
 inline float SoftClip(float x)
 {
   const float square = x * x;
   if (std::isinf(square) && std::isfinite(x)) return std::copysign(kSoftClipLimit, x);
-  return x / (kSoftClipScale * sqrtf(1.0f + 0.35f * square));
+  return x / (kSoftClipScale * sqrtf(1.0f + kSoftClipCurve * square));
 }
 
-// Factor by which the clipper reduced one sample: p / (clipped * 0.860663),
-// which is sqrt(1 + 0.35 p^2), 1 for small signals. Returns 0 (no measure)
+// Factor by which the clipper reduced one sample: p / (clipped * kSoftClipScale),
+// which is sqrt(1 + kSoftClipCurve p^2), 1 for small signals. Returns 0 (no measure)
 // when the clipped sample is exactly 0, so that a meter that keeps the larger
 // of its value and the measure simply decays on such a sample.
 inline float GainReduction(float sample, float clipped)
@@ -256,11 +248,11 @@ inline float Saturate4xMono(HalfBandResampler& stage1, HalfBandResampler& stage2
 // --- Exciter path.
 
 // Distortion residue: what the clipper removed from the clean signal, scaled
-// back to the clean level and by 0.2. clean is the drive-scaled, emphasised
+// back to the clean level and by kExciterResidueLevel. clean is the drive-scaled, emphasised
 // sample delayed by the oversampler latency, so it lines up with saturated.
 inline float ExciterResidue(float clean, float saturated)
 {
-  return (clean - saturated * kSoftClipScale) * 0.2f;
+  return (clean - saturated * kSoftClipScale) * kExciterResidueLevel;
 }
 
 // Output filter set-up for a host rate: half length 28 and cut-off 0.485 x
