@@ -206,6 +206,22 @@ inline int OversamplerLatency(const HalfBandResampler& stage1, const HalfBandRes
   return stage2.GetCentre() / 2 + stage1.GetCentre();
 }
 
+// One 2x frame of kChannels channels through stage 2 up, SoftClip on both 4x
+// frames and stage 2 down; first and clipped receive the first 4x frame
+// before and after the clipper.
+template <int kChannels>
+inline void Clip2xFrame(HalfBandResampler& stage2, const float* in, float* out, float* first, float* clipped)
+{
+  float second[2], clippedSecond[2];
+  stage2.UpFrame<kChannels>(in, first, second);
+  for (int c = 0; c < kChannels; ++c)
+  {
+    clipped[c] = SoftClip(first[c]);
+    clippedSecond[c] = SoftClip(second[c]);
+  }
+  stage2.DownFrame<kChannels>(clipped, clippedSecond, out);
+}
+
 // One host-rate frame of kChannels channels (1: the left rings only) through
 // up-sampling to 4x, SoftClip on every 4x sample and down-sampling back.
 // reduction receives the gain-reduction measure of the first 4x sample of the
@@ -216,26 +232,11 @@ inline void Saturate4xFrame(HalfBandResampler& stage1, HalfBandResampler& stage2
 {
   float p[2], q[2];
   stage1.UpFrame<kChannels>(in, p, q);
-
-  // Each 2x sample through stage 2 up, the clipper and stage 2 down; the
-  // measure takes the first 4x sample of the first.
-  float halves[2][2];
-  const float* half[2] = {p, q};
-  for (int i = 0; i < 2; ++i)
-  {
-    float first[2], second[2];
-    stage2.UpFrame<kChannels>(half[i], first, second);
-    float clippedFirst[2], clippedSecond[2];
-    for (int c = 0; c < kChannels; ++c)
-    {
-      clippedFirst[c] = SoftClip(first[c]);
-      clippedSecond[c] = SoftClip(second[c]);
-      if (i == 0) reduction[c] = GainReduction(first[c], clippedFirst[c]);
-    }
-    stage2.DownFrame<kChannels>(clippedFirst, clippedSecond, halves[i]);
-  }
-
-  stage1.DownFrame<kChannels>(halves[0], halves[1], out);
+  float a[2], b[2], first[2], clipped[2], unused[2][2];
+  Clip2xFrame<kChannels>(stage2, p, a, first, clipped);
+  for (int c = 0; c < kChannels; ++c) reduction[c] = GainReduction(first[c], clipped[c]);
+  Clip2xFrame<kChannels>(stage2, q, b, unused[0], unused[1]);
+  stage1.DownFrame<kChannels>(a, b, out);
 }
 
 inline void Saturate4xStereo(HalfBandResampler& stage1, HalfBandResampler& stage2, float inL, float inR,
