@@ -15,6 +15,8 @@
 
 #include "IPlugAAX.h"
 
+#include "KestrineBlockPath.h"
+#include "KestrineChain.h"
 #include "KestrineDelayLine.h"
 #include "KestrineFilters.h"
 #include "KestrineMailbox.h"
@@ -121,27 +123,12 @@ private:
   void ApplyLatency();
   // Reset and activation steps shared by both: delays, meters, shelves, high-pass.
   void ResetDelaysMetersAndFilters();
-  // Clears every filter, resampler and delay whose state is no longer finite
-  // (audio thread, at the fixed check points of both paths: every
-  // kVectorChunkFrames frames since the reset or activation).
-  void RecoverNonFiniteState();
-
   // Sizes the vector path's scratch for the current filter lengths (allocates;
   // construction and reset only).
   void SizeVectorScratch();
 
-  template <bool kStereo>
-  void ProcessFrames(const double* inL, const double* inR, double* outL, double* outR, int nFrames);
-
-  // The vector path: the same chain in sub-blocks of at most
-  // kVectorChunkFrames, each run stage by stage, with the plain path's
-  // non-finite recovery at the sub-block boundaries.
-  template <bool kStereo>
-  void ProcessFramesStaged(const double* inL, const double* inR, double* outL, double* outR, int nFrames,
-                           const VectorKernels& kernels);
-  template <bool kStereo>
-  bool ProcessSubBlockStaged(const double* inL, const double* inR, double* outL, double* outR, int nFrames,
-                             const VectorKernels& kernels);
+  // The chain's objects, mirrors and state for one block (audio thread).
+  Chain MakeChain();
 
   // --- Parameter mirrors (written by OnParamChange, read by the audio thread)
   std::atomic<uint8_t> mBypass{0};
@@ -179,24 +166,9 @@ private:
   // A non-finite value was seen since the last check point (audio thread).
   bool mNonFinite = false;
 
-  // The vector path's per-sub-block signals (audio thread), one entry per
-  // frame: input conversion to the clipper and back, then to the output.
-  struct StagedSignals
-  {
-    float input[2][kVectorChunkFrames];
-    float emphasised[2][kVectorChunkFrames]; // drive-scaled, pre-emphasised
-    float saturated[2][kVectorChunkFrames];
-    float reduction[2][kVectorChunkFrames];
-    float dry[2][kVectorChunkFrames];
-    float bypass[2][kVectorChunkFrames];
-    float clean[2][kVectorChunkFrames];
-    float compensation[kVectorChunkFrames];
-    float exciter[2][kVectorChunkFrames]; // output FIR input
-    float result[2][kVectorChunkFrames];  // before the output gain
-  };
-  std::unique_ptr<StagedSignals> mStaged;
-  // Scratch of the vector routines, sized at construction and reset.
-  std::vector<float> mVectorScratch;
+  // The vector path, with its per-sub-block signals and scratch (audio
+  // thread; sized at construction and reset).
+  std::unique_ptr<BlockPath> mBlockPath;
 
   // Exciter high-pass coefficients designed on the parameter thread.
   KestrineMailbox<BiquadCoefficients> mHighPassMailbox;

@@ -39,6 +39,27 @@ struct BiquadCoefficients
   float cosw0 = 1.0f;
 };
 
+// The stereo and mono forms of a filter's one-frame step, Derived's
+// ProcessFrame<kChannels>(in, out): stereo runs left, then right; mono the
+// left channel alone.
+template <class Derived> class FrameForms
+{
+public:
+  void ProcessStereo(float inL, float inR, float& outL, float& outR)
+  {
+    float frame[2] = {inL, inR};
+    static_cast<Derived*>(this)->template ProcessFrame<2>(frame, frame);
+    outL = frame[0];
+    outR = frame[1];
+  }
+
+  float ProcessMono(float in)
+  {
+    static_cast<Derived*>(this)->template ProcessFrame<1>(&in, &in);
+    return in;
+  }
+};
+
 // Stereo biquad section in direct form I with a separate state per channel.
 // Starts as a pass-through with cleared state.
 //
@@ -46,23 +67,19 @@ struct BiquadCoefficients
 // while no block runs); they never allocate. SetCoefficients replaces the
 // coefficient set; calling it while another thread processes is the caller's
 // hand-over to arrange.
-class BiquadSection
+class BiquadSection : public FrameForms<BiquadSection>
 {
 public:
-  // Stereo form: left, then right, with the same coefficients.
-  void ProcessStereo(float inL, float inR, float& outL, float& outR)
+  // One frame of kChannels channels (2: left, then right, with the same
+  // coefficients; 1: the left state only, the right one is left alone).
+  // out may be in.
+  template <int kChannels> void ProcessFrame(const float* in, float* out)
   {
-    outL = Run(mLeft, inL);
-    outR = Run(mRight, inR);
-    mLastL = outL;
-    mLastR = outR;
-  }
-
-  // Mono form: runs the left state only.
-  float ProcessMono(float in)
-  {
-    mLastL = Run(mLeft, in);
-    return mLastL;
+    for (int c = 0; c < kChannels; ++c)
+    {
+      out[c] = Run(State(c), in[c]);
+      SetLastOutput(c, out[c]);
+    }
   }
 
   // Zeroes the state and the last outputs of both channels.
@@ -155,7 +172,7 @@ public:
 // Threads: Configure allocates and runs at construction or reset only, while
 // no block runs. Design, Clear and IsFinite do not allocate. ProcessStereo and
 // ProcessMono run on the audio thread.
-class LowPassFIR
+class LowPassFIR : public FrameForms<LowPassFIR>
 {
 public:
   // Half length 10 (21 taps), 4000 Hz at 44100 Hz until the first reset.
@@ -172,17 +189,11 @@ public:
   // that is not positive and finite.
   bool Design(float cutoffHz);
 
-  void ProcessStereo(float inL, float inR, float& outL, float& outR)
+  // One frame of kChannels channels (1: the left ring only). out may be in.
+  template <int kChannels> void ProcessFrame(const float* in, float* out)
   {
     Advance();
-    outL = Run(mRingL, inL);
-    outR = Run(mRingR, inR);
-  }
-
-  float ProcessMono(float in)
-  {
-    Advance();
-    return Run(mRingL, in);
+    for (int c = 0; c < kChannels; ++c) out[c] = Run(c == 0 ? mRingL : mRingR, in[c]);
   }
 
   // Zeroes both rings (2 x length entries each).

@@ -8,32 +8,24 @@
 // contiguous memory without a modulo.
 #pragma once
 
+#include "KestrineClipCurve.h"
 #include "KestrineFilters.h"
 
 #include <cmath>
 #include <vector>
 
-// Level of the clipper's curve: 0.860663 * sqrt(1.35) is about 1, so
-// SoftClip(1) is about 1 and the small-signal gain is 1 / 0.860663.
-constexpr float kSoftClipScale = 0.860663f;
-
-// The curve's value beyond sqrt(FLT_MAX), where x^2 overflows and the formula
-// would give x / inf = 0: the value the formula gives at sqrt(FLT_MAX), the
-// largest argument whose square is finite, so the curve stays continuous.
-constexpr float kSoftClipLimit = 1.96396101f;
-
-// Memoryless odd soft clipper: x / (0.860663 sqrt(1 + 0.35 x^2)). Approaches
+// Memoryless odd soft clipper: x / (kSoftClipScale sqrt(1 + kSoftClipCurve x^2)). Approaches
 // +-1.964 for large inputs, also where x^2 overflows; infinite and NaN inputs
 // give NaN. Any thread; no state.
 inline float SoftClip(float x)
 {
   const float square = x * x;
   if (std::isinf(square) && std::isfinite(x)) return std::copysign(kSoftClipLimit, x);
-  return x / (kSoftClipScale * sqrtf(1.0f + 0.35f * square));
+  return x / (kSoftClipScale * sqrtf(1.0f + kSoftClipCurve * square));
 }
 
-// Factor by which the clipper reduced one sample: p / (clipped * 0.860663),
-// which is sqrt(1 + 0.35 p^2), 1 for small signals. Returns 0 (no measure)
+// Factor by which the clipper reduced one sample: p / (clipped * kSoftClipScale),
+// which is sqrt(1 + kSoftClipCurve p^2), 1 for small signals. Returns 0 (no measure)
 // when the clipped sample is exactly 0, so that a meter that keeps the larger
 // of its value and the measure simply decays on such a sample.
 inline float GainReduction(float sample, float clipped)
@@ -59,49 +51,55 @@ public:
   // and changes nothing when a is outside 0..kMaxHalfOrder.
   bool Design(int a);
 
-  // One low-rate sample in, two high-rate samples out in time order.
+  // One low-rate frame of kChannels channels in (1: the left rings only),
+  // two high-rate frames out in time order.
+  template <int kChannels> void UpFrame(const float* in, float* first, float* second)
+  {
+    StepUp();
+    for (int c = 0; c < kChannels; ++c) WriteUp(UpRingVector(c), in[c]);
+    for (int c = 0; c < kChannels; ++c) first[c] = UpFirst(UpRingVector(c));
+    StepUp();
+    for (int c = 0; c < kChannels; ++c) second[c] = UpSecond(UpRingVector(c));
+  }
+
+  // Two high-rate frames in (first = the earlier), one low-rate frame out,
+  // aligned to the first.
+  template <int kChannels> void DownFrame(const float* first, const float* second, float* out)
+  {
+    StepDown();
+    for (int c = 0; c < kChannels; ++c) WriteDown(DownRingVector(c), first[c]);
+    StepDown();
+    for (int c = 0; c < kChannels; ++c) WriteDown(DownRingVector(c), second[c]);
+    for (int c = 0; c < kChannels; ++c) out[c] = DownOut(DownRingVector(c));
+  }
+
   void UpStereo(float inL, float inR, float& firstL, float& secondL, float& firstR, float& secondR)
   {
-    StepUp();
-    WriteUp(mUpL, inL);
-    WriteUp(mUpR, inR);
-    firstL = UpFirst(mUpL);
-    firstR = UpFirst(mUpR);
-    StepUp();
-    secondL = UpSecond(mUpL);
-    secondR = UpSecond(mUpR);
+    const float in[2] = {inL, inR};
+    float first[2], second[2];
+    UpFrame<2>(in, first, second);
+    firstL = first[0];
+    secondL = second[0];
+    firstR = first[1];
+    secondR = second[1];
   }
 
-  void UpMono(float in, float& first, float& second)
-  {
-    StepUp();
-    WriteUp(mUpL, in);
-    first = UpFirst(mUpL);
-    StepUp();
-    second = UpSecond(mUpL);
-  }
+  void UpMono(float in, float& first, float& second) { UpFrame<1>(&in, &first, &second); }
 
-  // Two high-rate samples in (first = the earlier), one low-rate sample out,
-  // aligned to the first.
   void DownStereo(float firstL, float firstR, float secondL, float secondR, float& outL, float& outR)
   {
-    StepDown();
-    WriteDown(mDownL, firstL);
-    WriteDown(mDownR, firstR);
-    StepDown();
-    WriteDown(mDownL, secondL);
-    WriteDown(mDownR, secondR);
-    outL = DownOut(mDownL);
-    outR = DownOut(mDownR);
+    const float first[2] = {firstL, firstR}, second[2] = {secondL, secondR};
+    float out[2];
+    DownFrame<2>(first, second, out);
+    outL = out[0];
+    outR = out[1];
   }
 
   float DownMono(float first, float second)
   {
-    StepDown();
-    WriteDown(mDownL, first);
-    StepDown();
-    WriteDown(mDownL, second);
-    return DownOut(mDownL);
+    float out;
+    DownFrame<1>(&first, &second, &out);
+    return out;
   }
 
   // Zeroes all four rings (the kernels stay).
@@ -126,6 +124,8 @@ public:
   int& DownIndex() { return mDownIndex; }
 
 private:
+  std::vector<float>& UpRingVector(int channel) { return channel == 0 ? mUpL : mUpR; }
+  std::vector<float>& DownRingVector(int channel) { return channel == 0 ? mDownL : mDownR; }
   void StepUp()
   {
     if (--mUpIndex < 0) mUpIndex = mWrap;
@@ -206,61 +206,66 @@ inline int OversamplerLatency(const HalfBandResampler& stage1, const HalfBandRes
   return stage2.GetCentre() / 2 + stage1.GetCentre();
 }
 
-// One host-rate frame through up-sampling to 4x, SoftClip on every 4x sample
-// and down-sampling back. reductionL/R receive the gain-reduction measure of
-// the first 4x sample of the frame (0 when its clipped value is exactly 0).
-// Audio thread; no allocation.
+// One 2x frame of kChannels channels through stage 2 up, SoftClip on both 4x
+// frames and stage 2 down; first and clipped receive the first 4x frame
+// before and after the clipper.
+template <int kChannels>
+inline void Clip2xFrame(HalfBandResampler& stage2, const float* in, float* out, float* first, float* clipped)
+{
+  float second[2], clippedSecond[2];
+  stage2.UpFrame<kChannels>(in, first, second);
+  for (int c = 0; c < kChannels; ++c)
+  {
+    clipped[c] = SoftClip(first[c]);
+    clippedSecond[c] = SoftClip(second[c]);
+  }
+  stage2.DownFrame<kChannels>(clipped, clippedSecond, out);
+}
+
+// One host-rate frame of kChannels channels (1: the left rings only) through
+// up-sampling to 4x, SoftClip on every 4x sample and down-sampling back.
+// reduction receives the gain-reduction measure of the first 4x sample of the
+// frame (0 when its clipped value is exactly 0). Audio thread; no allocation.
+template <int kChannels>
+inline void Saturate4xFrame(HalfBandResampler& stage1, HalfBandResampler& stage2, const float* in, float* out,
+                            float* reduction)
+{
+  float p[2], q[2];
+  stage1.UpFrame<kChannels>(in, p, q);
+  float a[2], b[2], first[2], clipped[2], unused[2][2];
+  Clip2xFrame<kChannels>(stage2, p, a, first, clipped);
+  for (int c = 0; c < kChannels; ++c) reduction[c] = GainReduction(first[c], clipped[c]);
+  Clip2xFrame<kChannels>(stage2, q, b, unused[0], unused[1]);
+  stage1.DownFrame<kChannels>(a, b, out);
+}
+
 inline void Saturate4xStereo(HalfBandResampler& stage1, HalfBandResampler& stage2, float inL, float inR,
                              float& outL, float& outR, float& reductionL, float& reductionR)
 {
-  float pL, qL, pR, qR;
-  stage1.UpStereo(inL, inR, pL, qL, pR, qR);
-
-  float p1L, p2L, p1R, p2R;
-  stage2.UpStereo(pL, pR, p1L, p2L, p1R, p2R);
-  const float P1L = SoftClip(p1L);
-  const float P1R = SoftClip(p1R);
-  const float P2L = SoftClip(p2L);
-  const float P2R = SoftClip(p2R);
-  reductionL = GainReduction(p1L, P1L);
-  reductionR = GainReduction(p1R, P1R);
-  float AL, AR;
-  stage2.DownStereo(P1L, P1R, P2L, P2R, AL, AR);
-
-  float q1L, q2L, q1R, q2R;
-  stage2.UpStereo(qL, qR, q1L, q2L, q1R, q2R);
-  float BL, BR;
-  stage2.DownStereo(SoftClip(q1L), SoftClip(q1R), SoftClip(q2L), SoftClip(q2R), BL, BR);
-
-  stage1.DownStereo(AL, AR, BL, BR, outL, outR);
+  const float in[2] = {inL, inR};
+  float out[2], reduction[2];
+  Saturate4xFrame<2>(stage1, stage2, in, out, reduction);
+  outL = out[0];
+  outR = out[1];
+  reductionL = reduction[0];
+  reductionR = reduction[1];
 }
 
 inline float Saturate4xMono(HalfBandResampler& stage1, HalfBandResampler& stage2, float in, float& reduction)
 {
-  float p, q;
-  stage1.UpMono(in, p, q);
-
-  float p1, p2;
-  stage2.UpMono(p, p1, p2);
-  const float P1 = SoftClip(p1);
-  reduction = GainReduction(p1, P1);
-  const float A = stage2.DownMono(P1, SoftClip(p2));
-
-  float q1, q2;
-  stage2.UpMono(q, q1, q2);
-  const float B = stage2.DownMono(SoftClip(q1), SoftClip(q2));
-
-  return stage1.DownMono(A, B);
+  float out;
+  Saturate4xFrame<1>(stage1, stage2, &in, &out, &reduction);
+  return out;
 }
 
 // --- Exciter path.
 
 // Distortion residue: what the clipper removed from the clean signal, scaled
-// back to the clean level and by 0.2. clean is the drive-scaled, emphasised
+// back to the clean level and by kExciterResidueLevel. clean is the drive-scaled, emphasised
 // sample delayed by the oversampler latency, so it lines up with saturated.
 inline float ExciterResidue(float clean, float saturated)
 {
-  return (clean - saturated * kSoftClipScale) * 0.2f;
+  return (clean - saturated * kSoftClipScale) * kExciterResidueLevel;
 }
 
 // Output filter set-up for a host rate: half length 28 and cut-off 0.485 x
@@ -268,22 +273,34 @@ inline float ExciterResidue(float clean, float saturated)
 bool ConfigureExciterOutputFilter(LowPassFIR& fir, float sampleRate);
 
 // Residue -> high-pass -> (times mixGain plus dry, or alone when solo) ->
-// output FIR. Audio thread; no allocation.
+// output FIR, for one frame of kChannels channels (1: the left states only).
+// Audio thread; no allocation.
+template <int kChannels>
+inline void ExciterFrame(HighPassFilter& highPass, LowPassFIR& outputFilter, const float* clean,
+                         const float* saturated, const float* dry, float mixGain, bool solo, float* out)
+{
+  float v[2];
+  for (int c = 0; c < kChannels; ++c) v[c] = ExciterResidue(clean[c], saturated[c]);
+  highPass.ProcessFrame<kChannels>(v, v);
+  for (int c = 0; c < kChannels; ++c) v[c] = solo ? v[c] : v[c] * mixGain + dry[c];
+  outputFilter.ProcessFrame<kChannels>(v, out);
+}
+
 inline void ExciterStereo(HighPassFilter& highPass, LowPassFIR& outputFilter, float cleanL, float cleanR,
                           float saturatedL, float saturatedR, float dryL, float dryR, float mixGain,
                           bool solo, float& outL, float& outR)
 {
-  float hL, hR;
-  highPass.ProcessStereo(ExciterResidue(cleanL, saturatedL), ExciterResidue(cleanR, saturatedR), hL, hR);
-  const float vL = solo ? hL : hL * mixGain + dryL;
-  const float vR = solo ? hR : hR * mixGain + dryR;
-  outputFilter.ProcessStereo(vL, vR, outL, outR);
+  const float clean[2] = {cleanL, cleanR}, saturated[2] = {saturatedL, saturatedR}, dry[2] = {dryL, dryR};
+  float out[2];
+  ExciterFrame<2>(highPass, outputFilter, clean, saturated, dry, mixGain, solo, out);
+  outL = out[0];
+  outR = out[1];
 }
 
 inline float ExciterMono(HighPassFilter& highPass, LowPassFIR& outputFilter, float clean, float saturated,
                          float dry, float mixGain, bool solo)
 {
-  const float h = highPass.ProcessMono(ExciterResidue(clean, saturated));
-  const float v = solo ? h : h * mixGain + dry;
-  return outputFilter.ProcessMono(v);
+  float out;
+  ExciterFrame<1>(highPass, outputFilter, &clean, &saturated, &dry, mixGain, solo, &out);
+  return out;
 }

@@ -18,6 +18,7 @@
 // mixes them. No standard-library templates are used here for that reason.
 #pragma once
 
+#include "KestrineClipCurve.h"
 #include "KestrineVector.h"
 
 namespace
@@ -33,12 +34,6 @@ constexpr int kGroups = 4;
 // Padding after each scratch buffer (floats).
 constexpr int kScratchPad = 16;
 
-// Curve constants of SoftClip and GainReduction (KestrineSaturator.h; that
-// header is not included here, so that no inline function of it is compiled
-// for one instruction set and linked for all). kClipLimit is kSoftClipLimit.
-constexpr float kClipScale = 0.860663f;
-constexpr float kClipCurve = 0.35f;
-constexpr float kClipLimit = 1.96396101f;
 // Bit patterns: the magnitude of a float, and +infinity.
 constexpr unsigned kMagnitudeBits = 0x7fffffffu;
 constexpr unsigned kInfinityBits = 0x7f800000u;
@@ -143,20 +138,20 @@ template <class T> inline void CopyBlock(const float* src, float* dst, int count
   for (int i = 0; i < count; i += T::kLanes) T::Store(dst + i, T::Load(src + i));
 }
 
-// x / (0.860663 sqrt(1 + 0.35 (x x))) in every lane, or +-kClipLimit with
+// x / (kSoftClipScale sqrt(1 + kSoftClipCurve (x x))) in every lane, or +-kSoftClipLimit with
 // the sign of x in the lanes where x is finite and x x overflows (SoftClip).
 // Infinite and NaN lanes keep the formula's NaN.
 template <class T> inline typename T::V SoftClipVector(typename T::V x)
 {
   using V = typename T::V;
   const V square = T::Mul(x, x);
-  const V curve = T::Div(
-      x, T::Mul(T::Set(kClipScale), T::Sqrt(T::Add(T::Set(1.0f), T::Mul(T::Set(kClipCurve), square)))));
+  const V curve = T::Div(x, T::Mul(T::Set(kSoftClipScale),
+                                   T::Sqrt(T::Add(T::Set(1.0f), T::Mul(T::Set(kSoftClipCurve), square)))));
   const V magnitudeMask = T::SetBits(kMagnitudeBits);
   const V infinity = T::SetBits(kInfinityBits);
   // square == inf and |x| < inf, both false for NaN.
   const V overflow = T::And(T::Equal(square, infinity), T::Less(T::And(x, magnitudeMask), infinity));
-  const V limit = T::Or(T::AndNot(magnitudeMask, x), T::Set(kClipLimit));
+  const V limit = T::Or(T::AndNot(magnitudeMask, x), T::Set(kSoftClipLimit));
   return T::Or(T::And(overflow, limit), T::AndNot(overflow, curve));
 }
 
@@ -311,13 +306,13 @@ template <class T> inline void EvensBlock(const float* p, int count, float* out)
   }
 }
 
-// sample / (clipped 0.860663), or 0 where clipped is exactly 0.
+// sample / (clipped kSoftClipScale), or 0 where clipped is exactly 0.
 template <class T>
 inline void GainReductionBlock(const float* sample, const float* clipped, int count, float* out)
 {
   using V = typename T::V;
   constexpr int L = T::kLanes;
-  const V scale = T::Set(kClipScale);
+  const V scale = T::Set(kSoftClipScale);
   for (int i = 0; i < count; i += L)
   {
     const V c = T::Load(clipped + i);
