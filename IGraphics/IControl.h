@@ -90,6 +90,8 @@ public:
   // outside the list.
   virtual void BindParam(int paramIdx, int valIdx = 0);
   virtual int ValueIndexAt(float x, float y) const;
+  // [ui] The delegate's refresh (timer tick, EditorOpened); skipped while
+  // the control is captured.
   virtual void SetValueFromPlugin(double value, int valIdx = 0);
   virtual void SetValueFromUser(double value, int valIdx = 0);
   virtual void ResetToDefault(int valIdx = kNoValIdx);
@@ -98,8 +100,10 @@ public:
   virtual void MoveTo(float x, float y);
   virtual void SetSize(float w, float h);
   virtual void SetHidden(bool hide);
+  // [ui] Marks the control dirty.
   virtual void SetDisabled(bool disable);
   virtual bool HitTest(float x, float y) const;
+  // [ui]
   virtual void MarkDirty(bool triggerAction = true, int valIdx = kNoValIdx);
   virtual void ClearDirty() { mDirty = false; }
   virtual bool IsDirty() const;

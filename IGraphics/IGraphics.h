@@ -10,8 +10,10 @@
 // those marked "platform". Everything else is done here in terms of them.
 //
 // Threads: every operation runs on the user-interface thread that created
-// the context. Debug builds assert it where a call from another thread would
-// corrupt the control list or the input state.
+// the context ([ui], see IPlug/IPlugAPIBase.h). Debug builds assert it where
+// a call from another thread would corrupt the control list or the input
+// state; those operations, and those a host or a timer reaches, carry the
+// tag. Only OnUIThread and AssertUIThread may be called from anywhere.
 #pragma once
 
 #include "IControl.h"
@@ -44,16 +46,17 @@ using IControlFunction = std::function<void(IControl*)>;
 class IGraphics : public IPlugAAXView_Interface
 {
 public:
+  // [ui] The constructing thread becomes the context's user-interface thread.
   IGraphics(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
   // ===== Drawing interface, in slot order =====
 
-  // 0: see IPlugAAXView_Interface.
+  // [ui] 0: see IPlugAAXView_Interface (the host's editor object calls it).
   void SetAutomationHighlight(int paramIdx, bool isHighlighted, int colourCode) override;
 
-  // 1-4 backend: frame and view.
+  // [ui] 1-4 backend: frame and view.
   virtual void BeginFrame() = 0;
   virtual void OnViewInitialized(void* pContext) = 0;
   virtual void OnViewDestroyed() = 0;
@@ -188,11 +191,12 @@ public:
   virtual void EndPlatformTextEntry() = 0;
 
   // 68-71 platform: window.
-  // Opens the window inside parent; must lay the editor out (delegate's
+  // [ui] Opens the window inside parent; must lay the editor out (delegate's
   // RunLayout), mark everything dirty and call the delegate's EditorOpened.
   virtual void* OpenWindow(void* parent) = 0;
-  // Must remove every control (RemoveAllControls).
+  // [ui] Must remove every control (RemoveAllControls).
   virtual void CloseWindow() = 0;
+  // [ui]
   virtual void* GetWindow() = 0;
   virtual bool WindowIsOpen() = 0;
 
@@ -241,7 +245,7 @@ public:
   // answer comes later through ApplyMenuResult.
   virtual IMenu* CreatePlatformPopupMenu(IMenu& menu, const IRect& bounds, bool& isAsync) = 0;
 
-  // 94
+  // [ui] 94: the delegate destroys the context on its thread.
   virtual ~IGraphics();
 
   // 95-96
@@ -251,10 +255,11 @@ public:
   // 97: constant answer by default.
   virtual float GetPlatformWindowScale() const { return 1.f; }
 
-  // 98 platform: fit the window to the size; parentHasResized tells whether
-  // the host already resized its view.
+  // [ui] 98 platform: fit the window to the size; parentHasResized tells
+  // whether the host already resized its view.
   virtual void PlatformResize(bool parentHasResized) = 0;
-  // 99 backend: recreate the drawing surface for the current size and scale.
+  // [ui] 99 backend: recreate the drawing surface for the current size and
+  // scale.
   virtual void DrawResize() = 0;
 
   // 100: hook with nothing to do by default.
@@ -329,29 +334,34 @@ public:
   void PathClipRegion(const IRect& r);
   const IRect& GetLastClip() const { return mClipRect; }
 
-  // ===== Control management =====
+  // ===== Control management ===== [ui]: the layout, the timer's refreshes
+  // and the events walk the list; debug builds assert the thread.
 
-  // Attaches control and takes ownership. With tag >= 0 the tag must be
+  // [ui] Attaches control and takes ownership. With tag >= 0 the tag must be
   // unused: otherwise nothing is attached, nothing returned, and the control
   // stays the caller's.
   IControl* AddControl(IControl* control, int tag = -1, const char* group = "");
-  // A one-frame picture control at (0, 0) below every other control.
+  // [ui] A one-frame picture control at (0, 0) below every other control.
   void SetBackground(const char* fileName);
+  // [ui]
   void AddCornerResizer(EResizeMode mode = kResizeModeScale, bool layoutOnResize = false,
                         const IColour& colour = kColourBlack, const IColour& mouseOverColour = kColourBlack,
                         const IColour& dragColour = kColourBlack, float size = 20.f);
-  // Controls drawn after everything else; owned by the context.
+  // [ui] Controls drawn after everything else; owned by the context.
   IControl* AddOverlayControl(IControl* control);
-  // Special controls that take every click while shown; owned by the context.
+  // [ui] Special controls that take every click while shown; owned by the
+  // context.
   void AttachPopupMenuControl(IPopupMenuControl* control);
   void AttachTextEntryControl(ITextEntryControl* control);
-  // Removes and deletes the control (deferred until no event or walk is
-  // running, so a control may remove itself or others from inside a handler).
+  // [ui] Removes and deletes the control (deferred until no event or walk
+  // is running, so a control may remove itself or others from inside a
+  // handler).
   void RemoveControl(IControl* control);
   void RemoveControlWithTag(int tag);
-  // Every control of the list, the special controls and the overlays.
+  // [ui] Every control of the list, the special controls and the overlays.
   void RemoveAllControls();
 
+  // [ui]
   int NControls() const { return static_cast<int>(mControls.size()); }
   // The list control at idx (may be nothing while it is being removed).
   IControl* GetControl(int idx) const;
@@ -361,24 +371,28 @@ public:
   ICornerResizerControl* GetCornerResizer() const { return mCornerResizer.get(); }
   IControl* GetPerformanceDisplay() const { return mPerfDisplay.get(); }
 
-  // The list in order, then the performance display, corner resizer, text
-  // entry and popup-menu controls (those present), then the overlays.
+  // [ui] The list in order, then the performance display, corner resizer,
+  // text entry and popup-menu controls (those present), then the overlays.
   void ForEachControl(const IControlFunction& func);
   void ForEachListedControl(const IControlFunction& func);
-  // Each list control with a value bound to paramIdx.
+  // [ui] Each list control with a value bound to paramIdx (the delegate's
+  // refresh from the timer tick).
   void ForControlsWithParam(int paramIdx, const IControlFunction& func);
   void ForEachControlInGroup(const char* group, const IControlFunction& func);
-  // Every other list control bound to the parameter of caller's value gets
-  // that value through SetValueFromPlugin.
+  // [ui] Every other list control bound to the parameter of caller's value
+  // gets that value through SetValueFromPlugin.
   void SyncBoundControls(IControl* caller, int valIdx);
+  // [ui]
   void MarkAllDirty();
   void ClearAllDirty();
-  // The performance display, a debugging aid (off by default).
+  // [ui] The performance display, a debugging aid (off by default).
   void ShowPerformanceDisplay(bool show);
   bool ShowingPerformanceDisplay() const { return mPerfDisplay != nullptr; }
 
-  // ===== Events (logical coordinates) =====
+  // ===== Events (logical coordinates) ===== [ui]: the platform layer's
+  // window messages or X events.
 
+  // [ui]
   void OnMouseDown(const std::vector<IMouseInfo>& points);
   void OnMouseUp(const std::vector<IMouseInfo>& points);
   void OnMouseDrag(const std::vector<IMouseInfo>& points);
@@ -391,10 +405,10 @@ public:
   void OnFileDrop(const char* path, float x, float y);
   void OnGesture(const IGestureInfo& info);
   void ResizeByDrag(float x, float y);
-  // The control under a point; see the hit search rules in the source.
+  // [ui] The control under a point; see the hit search rules in the source.
   IControl* FindControlAt(float x, float y, bool capture, bool mouseOver = false, uint64_t touchID = 0);
 
-  // Input state.
+  // [ui] Input state.
   bool ControlIsCaptured() const { return !mCapturedMap.empty(); }
   bool ControlIsCaptured(const IControl* control) const;
   void ReleaseMouseCapture();
@@ -410,17 +424,20 @@ public:
   bool IsResizing() const { return mResizingInProcess; }
   void StartResizing() { mResizingInProcess = true; }
 
-  // ===== Drawing entry points =====
+  // ===== Drawing entry points ===== [ui]: the display clock's tick.
 
-  // Runs the display tick and the animations, then adds the grown bounds of
-  // every dirty control. True when something was added.
+  // [ui] Runs the display tick and the animations, then adds the grown
+  // bounds of every dirty control. True when something was added.
   bool CollectDirtyRegions(IRectList& rects);
+  // [ui]
   void DrawRegions(const IRectList& rects);
 
   // ===== Prompts =====
 
+  // [ui]
   void OpenValuePrompt(IControl* control, const IRect& bounds, int valIdx);
   void OpenPopupMenu(IControl* control, IMenu& menu, const IRect& bounds, int valIdx, bool isContext);
+  // [ui] The platform's answers (a menu choice, typed text).
   void ApplyMenuResult(IMenu* result);
   void ApplyTextEntryResult(const char* text);
   // The platform's text entry closed without a value: nothing is applied.
@@ -431,10 +448,13 @@ public:
 
   // ===== Size and scale =====
 
+  // [ui] The delegate (a restored editor state, a reopening) and the corner
+  // handle's drag.
   void Resize(int w, int h, float scale, bool needsPlatformResize = true);
-  // Stores a new screen scale, asks the host for the matching view size,
-  // fits the window, rescales every control and resizes the surface.
+  // [ui] Stores a new screen scale, asks the host for the matching view
+  // size, fits the window, rescales every control and resizes the surface.
   void SetScreenScale(float scale);
+  // [ui] Plain fields.
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
   int WindowWidth() const { return static_cast<int>(static_cast<float>(mWidth) * mDrawScale); }
@@ -468,9 +488,11 @@ public:
   void SetDisplayTickFunc(IDisplayTickFunc func) { mDisplayTickFunc = std::move(func); }
   const std::vector<int>& GetFontSizeClasses() const { return mFontSizeClasses; }
 
-  // True on the thread that made the context; debug builds assert it where a
-  // call from elsewhere would corrupt the control list or the input state.
+  // [any] True on the thread that made the context; debug builds assert it
+  // where a call from elsewhere would corrupt the control list or the input
+  // state.
   bool OnUIThread() const { return std::this_thread::get_id() == mUIThread; }
+  // [any] Fails (debug builds) unless OnUIThread.
   void AssertUIThread() const;
 
   // Bytes of a located resource: an embedded one in place (data points into
@@ -530,6 +552,7 @@ private:
   class WalkGuard
   {
   public:
+    // [ui] Asserts it: every walk and event goes through here.
     explicit WalkGuard(IGraphics& g);
     ~WalkGuard();
     WalkGuard(const WalkGuard&) = delete;
@@ -557,6 +580,7 @@ private:
   bool BeginGesture(int paramIdx); // false when it was open already
   void EndGesture(int paramIdx);
   void ShowParamValues(IControl* control);
+  // [ui]
   void FinishMenu(IControl* control, IMenu* result, int valIdx, bool isContext);
   void DrawOneControl(IControl* control, const IRect& region, float scale, bool isBackground);
 

@@ -27,19 +27,25 @@ class IValueEntryControl;
 class IGraphicsLinux : public IGraphicsNanoVG
 {
 public:
+  // [ui] The constructing thread is the context's thread.
   IGraphicsLinux(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  // [ui]
   ~IGraphicsLinux() override;
 
-  // Mouse.
+  // [ui] Mouse.
   void GetMouseLocation(float& x, float& y) const override;
   void HideMouseCursor(bool hide = true, bool lock = true) override;
   void MoveMouseCursor(float x, float y) override;
   ECursor SetMouseCursor(ECursor cursor = kCursorArrow) override;
   void EndPlatformTextEntry() override;
 
-  // Window. parent is the X11 Window id of the host's window.
+  // [ui] Window. parent is the X11 Window id of the host's window. Opening
+  // starts the display clock (a framework timer on this thread); closing
+  // stops it.
   void* OpenWindow(void* parent) override;
+  // [ui]
   void CloseWindow() override;
+  // [ui]
   void* GetWindow() override;
   bool WindowIsOpen() override;
 
@@ -72,13 +78,14 @@ public:
                                const char* str) override;
   IMenu* CreatePlatformPopupMenu(IMenu& menu, const IRect& bounds, bool& isAsync) override;
 
+  // [ui]
   void PlatformResize(bool parentHasResized) override;
 
-  // One display-clock tick (what the timer runs): handle pending X events,
-  // then draw the dirty regions and present. Public so that a host loop (or
-  // a test) can run it directly.
+  // [ui] One display-clock tick (what the timer runs): handle pending X
+  // events, then draw the dirty regions and present. Public so that a host
+  // loop (or a test) can run it directly.
   void OnDisplayTick();
-  // The X11 Window id of the editor's window (0 when closed).
+  // [ui] The X11 Window id of the editor's window (0 when closed).
   unsigned long GetXWindow() const;
 
 private:

@@ -69,10 +69,13 @@ public:
     std::shared_ptr<ContextLife> mLife;
   };
 
+  // [ui]
   IGraphicsNanoVG(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  // [ui] Frees the pictures while the drawing context still exists.
   ~IGraphicsNanoVG() override;
 
-  // Frame and view.
+  // [ui] Frame and view: the platform layer's display tick, window opening
+  // and closing, and resizing.
   void BeginFrame() override;
   void EndFrame() override;
   void OnViewInitialized(void* pContext) override;

@@ -97,19 +97,24 @@ public:
   // against size: false for anything short, truncated or without a family.
   static bool ReadFontNames(const void* data, size_t size, int faceIdx, FontNames& names);
 
+  // [ui] The constructing thread is the context's thread.
   IGraphicsWin(IGEditorDelegate& dlg, int w, int h, int fps = 60, float scale = 1.f);
+  // [ui]
   ~IGraphicsWin() override;
 
-  // Mouse.
+  // [ui] Mouse.
   void GetMouseLocation(float& x, float& y) const override;
   void HideMouseCursor(bool hide = true, bool lock = true) override;
   void MoveMouseCursor(float x, float y) override;
   ECursor SetMouseCursor(ECursor cursor = kCursorArrow) override;
   void EndPlatformTextEntry() override;
 
-  // Window. parent is the host's HWND.
+  // [ui] Window. parent is the host's HWND. Opening starts the display
+  // clock; closing stops it (and waits for the vertical-blank thread).
   void* OpenWindow(void* parent) override;
+  // [ui]
   void CloseWindow() override;
+  // [ui]
   void* GetWindow() override { return mWnd; }
   bool WindowIsOpen() override { return mWnd != nullptr; }
 
@@ -140,13 +145,15 @@ public:
                                const char* str) override;
   IMenu* CreatePlatformPopupMenu(IMenu& menu, const IRect& bounds, bool& isAsync) override;
 
+  // [ui]
   void PlatformResize(bool parentHasResized) override;
 
-  // Stores the screen scale and fits host view, window, controls and surface.
+  // [ui] Stores the screen scale and fits host view, window, controls and
+  // surface (opening, and a display tick that finds the DPI changed).
   void ApplyScreenScale(float scale);
 
-  // One display-clock tick: n is the blank counter the message carried (0
-  // from the timer). Public so that a test can run it directly.
+  // [ui] One display-clock tick: n is the blank counter the message carried
+  // (0 from the timer). Public so that a test can run it directly.
   void OnDisplayTick(unsigned n);
 
   // Clock mode: chosen at construction (vertical blank from Windows 6.2 on),
@@ -155,11 +162,13 @@ public:
   void SetVerticalBlankMode(bool on) { mVBlankMode = on; }
   // Timer period for a frame rate: floor(1000 / fps), 15 when below 20.
   static UINT TimerPeriodMs(int fps);
-  // What the vertical-blank thread found: the three functions, and how many
-  // waits succeeded (0 when every wait failed and it slept instead).
+  // [any] What the vertical-blank thread found: the three functions, and how
+  // many waits succeeded (0 when every wait failed and it slept instead).
+  // Atomics it writes.
   bool VBlankFunctionsFound() const { return mVBlankFunctions.load(); }
   unsigned VBlankWaitsSucceeded() const { return mVBlankWaits.load(); }
   unsigned VBlankCount() const { return mVBlankCount.load(); }
+  // [ui]
   bool VBlankThreadRunning() const { return mVBlankThread != nullptr; }
 
   // The DPI query (GetDpiForWindow when user32 has it); a test replaces it.
@@ -184,7 +193,7 @@ public:
   bool TooltipVisible() const { return mTooltipVisible; }
   int TooltipControlIdx() const { return mTooltipIdx; }
 
-  // Touch input as WM_TOUCH delivers it (screen positions in hundredths of a
+  // [ui] Touch input as WM_TOUCH delivers it (screen positions in hundredths of a
   // pixel): downs, moves and ups go to the context as lists of mouse infos
   // carrying the touch id and contact radius. Public so that a test can feed
   // points where no digitizer exists.
@@ -195,6 +204,8 @@ public:
 private:
   static LRESULT CALLBACK WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // The vertical-blank thread itself: waits and posts message 1025; it
+  // touches only the atomics above, its adapter handle and the stop flag.
   static DWORD WINAPI VBlankThreadProc(LPVOID param);
   // The window's messages: HandleMessage only dispatches; each handler
   // answers as the window procedure would.

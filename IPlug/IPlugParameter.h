@@ -127,7 +127,8 @@ public:
   IParam(const IParam&) = delete;
   IParam& operator=(const IParam&) = delete;
 
-  // --- Setup (constructor thread only)
+  // --- Setup. [init]: the plug-in's constructor, before any host or editor
+  // access.
   void DefineDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
                     const char* label = "", int flags = 0, const char* group = "",
                     const Shape& shape = ShapeLinear(), int unit = kUnitGeneric,
@@ -172,27 +173,35 @@ public:
   void DefineFromCopy(const IParam& source, const char* searchStr, const char* replaceStr,
                       const char* newGroup = "");
 
-  // --- Value access (any thread; atomic, no allocation)
+  // --- Value access. [any]: one relaxed atomic, no allocation, no lock.
+  // [any]
   double Value() const { return mValue.load(std::memory_order_relaxed); }
+  // [any]
   bool AsBool() const { return Value() >= 0.5; }
+  // [any]
   int AsInt() const;
+  // [any] Snapped and clamped, then stored.
   void SetValue(double value) { mValue.store(SnapAndClamp(value), std::memory_order_relaxed); }
+  // [any] Through the shape, then stored.
   void SetNormal(double normal) { mValue.store(ValueFromNormal(normal), std::memory_order_relaxed); }
+  // [any]
   double GetNormal() const { return NormalFromValue(Value()); }
+  // [any]
   void ResetToDefault() { mValue.store(mDefault, std::memory_order_relaxed); }
+  // [any]
   double GetDefault(bool normalised = false) const
   {
     return normalised ? NormalFromValue(mDefault) : mDefault;
   }
 
-  // --- Conversions
+  // --- Conversions. [any]: pure arithmetic on fields fixed at [init].
   double SnapAndClamp(double value) const;
   double ValueFromNormal(double normal) const;
   double NormalFromValue(double value) const;
   // Normalised value quantised through the shape and the step, clipped to 0..1.
   double ConstrainNormalized(double normal) const;
 
-  // --- Fields
+  // --- Fields. [any]: fixed at [init] (SetPrecision too).
   double GetMin() const { return mMin; }
   double GetMax() const { return mMax; }
   double GetRange() const { return mMax - mMin; }
@@ -217,7 +226,8 @@ public:
   const Shape& GetShape() const { return *mShape; }
   bool HasDisplayFunction() const { return static_cast<bool>(mDisplayFunction); }
 
-  // --- Display
+  // --- Display. [host, ui]: formatting and parsing may allocate (the
+  // std::string forms, a display function), so never [audio].
   // out must hold kMaxParamDisplayLen + 1 bytes.
   void FormatValue(double value, bool isNormalised, char* out, bool useDisplayTexts = true) const;
   void FormatValue(double value, bool isNormalised, std::string& out, bool useDisplayTexts = true) const;

@@ -5,7 +5,8 @@
 // Threads: state and preset operations run on the constructing thread or the
 // host's main/state thread; they write parameter values through the atomic
 // value operations only and take no lock. Nothing here may run on the audio
-// thread (it allocates and does file I/O).
+// thread (it allocates and does file I/O). What restores state also
+// refreshes an open editor, so with one open it runs on the editor's thread.
 #pragma once
 
 #include "IGraphicsEditorDelegate.h"
@@ -54,7 +55,8 @@ public:
   IPluginBase(const PluginConfig& config, int api);
   ~IPluginBase() override;
 
-  // --- Identity and versions
+  // --- Identity and versions. [any]: fixed at construction (the host's
+  // version at [init]); the ...Text forms allocate their answer.
   const char* GetPluginName() const { return mPluginName.c_str(); }
   const char* GetProductName() const { return mProductName.c_str(); }
   const char* GetMfrName() const { return mMfrName.c_str(); }
@@ -76,7 +78,9 @@ public:
   bool HasUI() const { return mHasUI; }
   bool GetHostResizeEnabled() const { return mHostResize; }
 
-  // --- Operations over the parameter list (indices outside it are skipped)
+  // --- Operations over the parameter list (indices outside it are skipped).
+  // The plug-in's own calls: values through the atomic operations, no hook
+  // runs. Define... and Clone... are [init].
   void ForEachParamInRange(int first, int last, const ParamFunc& func);
   void ForEachParamInGroup(const char* group, const ParamFunc& func);
   void ResetParamsToDefault();
@@ -94,11 +98,16 @@ public:
                         const char* group = "", const Shape& shape = ShapeLinear(), int unit = kUnitGeneric,
                         DisplayFunction displayFunc = nullptr);
 
-  // --- State
+  // --- State. The host's chunk calls; they allocate, so never [audio].
+  // [host] Appends every value (GetChunkSize, GetChunk).
   bool SerializeParams(ByteChunk& chunk) const;
+  // [host] Sets every value, then ParamsReset, whose editor-side hook
+  // (OnParamChangeUI) is [ui]: with an editor open, call it on that thread.
   int UnserializeParams(const ByteChunk& chunk, int startPos);
   virtual void OnRestoreState() {}
+  // [host] As SerializeParams.
   virtual bool SaveState(ByteChunk& chunk) const { return SerializeParams(chunk); }
+  // [host] As UnserializeParams (SetChunk), so [ui] with an editor open.
   virtual int LoadState(const ByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
   virtual bool SaveExtraState(ByteChunk& chunk) const
   {
@@ -110,11 +119,15 @@ public:
     (void)chunk;
     return startPos;
   }
+  // After LoadPresetFile / LoadBankFile and RecallPreset, on their thread.
   virtual void PresetFileLoaded() {}
   virtual void PresetRecalled() {}
 
   // --- Presets. Each making operation fills the uninitialised slot with the
-  // lowest index and does nothing when none is left.
+  // lowest index and does nothing when none is left. Making is [init] (the
+  // plug-in's constructor). Recalling and the file operations allocate (and
+  // do file I/O), so never [audio]; they refresh an open editor
+  // (StateRestored), so with one open they are [ui].
 
   // One value per parameter in index order. Values for Bool, Int and Enum
   // parameters are taken as integers (truncated); missing values take the

@@ -30,19 +30,30 @@ public:
   IPlugProcessor& operator=(const IPlugProcessor&) = delete;
 
   // Hooks a plug-in overrides.
+  // [audio] One block of nFrames on the private double buffers (RunBlock).
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+  // [audio] Each incoming MIDI message of the block, and each the editor
+  // queued, before ProcessBlock. The default sends it on.
   virtual void ProcessMidiMessage(const MidiMessage& msg);
   virtual void ProcessSysExMessage(const SysExRecord& msg);
+  // [init, audio] After the sample rate or block size changed: from the
+  // binding's initialisation, and on the audio thread before a block longer
+  // than any before (SetBlockSize has just allocated). May allocate.
   virtual void OnReset() {}
   virtual void OnActivate(bool active);
+  // [audio] Queues an outgoing message for the end of the block.
   virtual bool SendMidiMessage(const MidiMessage& msg) = 0;
+  // [audio] SendMidiMessage for each.
   virtual bool SendMidiMessages(const MidiMessage* msgs, int n);
+  // [audio] No system-exclusive output by default (false).
   virtual bool SendSysExMessage(const SysExRecord& msg);
   virtual void BusName(int direction, int busIdx, int nBuses, std::string& name) const;
-  // Audio or initialisation thread. Resizes the latency delay, if one exists.
+  // [init, audio] Resizes the latency delay, if one exists: allocates
+  // beyond what ReserveLatency reserved.
   virtual void SetLatency(int samples);
 
-  // --- Queries
+  // --- Queries. Plain fields: written by the binding as noted below, read
+  // on the thread that runs the blocks.
   int GetLatency() const { return mLatency; }
   double GetSampleRate() const { return mSampleRate; }
   int GetBlockSize() const { return mBlockSize; }
@@ -74,27 +85,38 @@ public:
   int32_t ComponentTypeCode() const;
 
   // --- Calls the binding makes
+  // [init]
   void SetSampleRate(double sampleRate) { mSampleRate = sampleRate; }
+  // [host] From the host's offline/online notification; a plain field the
+  // audio thread reads.
   void SetRenderingOffline(bool offline) { mRenderingOffline = offline; }
+  // [audio] At block start.
   void SetTransportInfo(const TransportInfo& info) { mTransportInfo = info; }
+  // [init, audio] Allocates when nFrames is above the current size: on the
+  // audio thread only for a block longer than any before.
   void SetBlockSize(int nFrames);
+  // [init, audio] Per block, before AttachHostBuffers.
   void SetChannelsConnected(int direction, int idx, int n, bool connected);
+  // [audio] The host's buffers for this block only.
   void AttachHostBuffers(int direction, int idx, int n, float** buffers, int nFrames);
+  // [audio] Copies in, runs ProcessBlock, copies out.
   void RunBlock(int nFrames);
+  // [audio] The bypassed block, delayed by the latency.
   void PassThrough(int nFrames);
   void ClearScratch();
   void LimitToStereo();
   void SetChannelLabel(int direction, int idx, const char* format, bool zeroBased = false);
-  // Creates (or replaces) the delay PassThrough uses while the latency is non-zero.
+  // [init] Creates (or replaces) the delay PassThrough uses while the
+  // latency is non-zero.
   void CreateLatencyDelay(int nInChans, int nOutChans);
   const LatencyDelay* GetLatencyDelay() const { return mLatencyDelay.get(); }
-  // Reserves latency delay storage for latencies up to maxSamples, so that a
-  // later SetLatency within it (for example on the audio thread) does not
-  // allocate. Initialisation or reset only; allocates.
+  // [init] Reserves latency delay storage for latencies up to maxSamples, so
+  // that a later SetLatency within it (for example on the audio thread) does
+  // not allocate. Initialisation or reset (OnReset) only; allocates.
   void ReserveLatency(int maxSamples);
 
-  // Parses a channel I/O text ("1-1 2-2") into layouts and the four totals.
-  // Returns the number of layouts.
+  // [init] Parses a channel I/O text ("1-1 2-2") into layouts and the four
+  // totals. Returns the number of layouts.
   static int ParseChannelIOStr(const char* str, std::vector<std::unique_ptr<IOLayout>>& layouts,
                                int& totalNInChans, int& totalNOutChans, int& totalNInBuses,
                                int& totalNOutBuses);

@@ -29,7 +29,7 @@ public:
   RingQueue(const RingQueue&) = delete;
   RingQueue& operator=(const RingQueue&) = delete;
 
-  // Construction time only: no thread may be pushing or popping.
+  // [init] No thread may be pushing or popping; allocates.
   void Resize(int capacity)
   {
     mBuffer.assign(static_cast<size_t>(capacity < 0 ? 0 : capacity) + 1, T{});
@@ -37,7 +37,8 @@ public:
     mRead.store(0, std::memory_order_relaxed);
   }
 
-  // Producer thread. Returns false (and drops the element) when full.
+  // [any] The one producer thread (the audio thread may be it). Returns
+  // false (and drops the element) when full.
   bool Push(const T& item)
   {
     const uint64_t write = mWrite.load(std::memory_order_relaxed);
@@ -48,7 +49,8 @@ public:
     return true;
   }
 
-  // Consumer thread. Returns false when empty.
+  // [any] The one consumer thread (the audio thread may be it). Returns
+  // false when empty.
   bool Pop(T& item)
   {
     const uint64_t read = mRead.load(std::memory_order_relaxed);
@@ -58,7 +60,7 @@ public:
     return true;
   }
 
-  // Either thread; a snapshot that may be stale by the time it is used.
+  // [any] A snapshot that may be stale by the time it is used.
   int ElementsAvailable() const
   {
     const uint64_t size = mBuffer.size();
@@ -67,6 +69,7 @@ public:
     return static_cast<int>((write + size - read) % size);
   }
 
+  // [any]
   int Capacity() const { return static_cast<int>(mBuffer.size()) - 1; }
 
 private:

@@ -26,26 +26,31 @@ public:
   using ITimerFunction = std::function<void(Timer&)>;
 
   virtual ~Timer() = default;
-  // Stops the timer; no tick starts after it returns. Safe to call twice and
-  // from inside the timer's own tick.
+  // [ui, host] Stops the timer; no tick starts after it returns. Safe to
+  // call twice and from inside the timer's own tick. Takes the timers' lock
+  // (waits for a tick on another thread), so never [audio].
   virtual void Stop() = 0;
 
-  // Starts a timer. If the operating system refuses it, the object exists but
-  // never fires. The caller owns the result.
+  // [ui] Starts a timer. Its ticks run on the user-interface thread: the
+  // creating thread's message loop on Windows, the PumpAll caller elsewhere.
+  // If the operating system refuses it, the object exists but never fires.
+  // The caller owns the result.
   static std::unique_ptr<Timer> Create(ITimerFunction func, uint32_t intervalMs);
 
-  // Runs every timer that is due at nowMs (a monotonic millisecond clock) on
-  // the calling thread, which must be the user-interface thread. A pump
+  // [ui] Runs every timer that is due at nowMs (a monotonic millisecond
+  // clock) on the calling thread, which must be the user-interface thread
+  // (the host's editor wake-up where no timer messages exist). A pump
   // entered again from inside a tick returns at once. Returns the number of
   // ticks run. On Windows, where the message loop drives the timers, this
   // dispatches the calling thread's pending timer messages instead and nowMs
   // is ignored.
   static int PumpAll(uint64_t nowMs);
-  // The same with the current time of the monotonic clock.
+  // [ui] The same with the current time of the monotonic clock.
   static int PumpAll();
-  // Number of timers currently in the process-wide list.
+  // [ui, host] Number of timers currently in the process-wide list (takes
+  // the timers' lock).
   static int NumRunning();
-  // The monotonic millisecond clock the timers are scheduled on.
+  // [any] The monotonic millisecond clock the timers are scheduled on.
   static uint64_t NowMs();
 };
 

@@ -28,7 +28,8 @@ public:
   virtual AAX_Result GetInputStemFormat(AAX_EStemFormat* format) const = 0;
   virtual AAX_Result GetOutputStemFormat(AAX_EStemFormat* format) const = 0;
   virtual AAX_Result GetSignalLatency(int32_t* samples) const = 0;
-  // Non-real-time and real-time threads (latency changes at the end of a block).
+  // [host, audio] Latency changes come at initialisation or at the end of a
+  // block.
   virtual AAX_Result SetSignalLatency(int32_t samples) = 0;
   // Posts size bytes for the render-context field (copied by the host).
   virtual AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) = 0;
@@ -95,7 +96,7 @@ class AAX_IViewContainer : public IACFUnknown
 {
 public:
   virtual int32_t GetType() = 0;
-  // Native parent window; null means no window.
+  // [ui] Native parent window; null means no window.
   virtual void* GetPtr() = 0;
   virtual AAX_Result GetModifiers(uint32_t* modifiers) = 0;
   virtual AAX_Result SetViewSize(AAX_Point& size) = 0;

@@ -38,17 +38,17 @@ using AAX_EPlugInStrings = int32_t;
 class AAX_IACFEffectGUI : public IACFUnknown
 {
 public:
-  // The instance's controller object; the editor finds the instance's
+  // [ui] The instance's controller object; the editor finds the instance's
   // effect-parameters object through it.
   /* 3 */ virtual AAX_Result Initialize(IACFUnknown* controller) = 0;
   /* 4 */ virtual AAX_Result Uninitialize() = 0;
   /* 5 */ virtual AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) = 0;
-  // The host's view container (AAX_IViewContainer), or null when the host
+  // [ui] The host's view container (AAX_IViewContainer), or null when the host
   // takes the window away.
   /* 6 */ virtual AAX_Result SetViewContainer(IACFUnknown* viewContainer) = 0;
   /* 7 */ virtual AAX_Result GetViewSize(AAX_Point* size) const = 0;
   /* 8 */ virtual AAX_Result Draw(AAX_Rect* drawRect) = 0;
-  // Called periodically by the host's user-interface loop.
+  // [ui] Called periodically by the host's user-interface loop.
   /* 9 */ virtual AAX_Result TimerWakeup() = 0;
   /* 10 */ virtual AAX_Result ParameterUpdated(AAX_CParamID identifier) = 0;
   /* 11 */ virtual AAX_Result GetCustomLabel(AAX_EPlugInStrings selector, AAX_IString* label) const = 0;

@@ -73,7 +73,7 @@ public:
   /* 38 */ virtual AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk,
                                                  AAX_CBoolean* isEqual) const = 0;
   /* 39 */ virtual AAX_Result GetNumberOfChanges(int32_t* numChanges) const = 0;
-  // Host timer thread.
+  // [host] The host's timer thread, never the render thread.
   /* 40 */ virtual AAX_Result TimerWakeup() = 0;
   /* 41 */ virtual AAX_Result GetCurveData(AAX_CTypeID curveType, const float* values, uint32_t numValues,
                                            float* outValues) const = 0;

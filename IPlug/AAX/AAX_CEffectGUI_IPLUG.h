@@ -25,23 +25,30 @@ public:
   AAX_CEffectGUI_IPLUG();
   ~AAX_CEffectGUI_IPLUG() override;
 
-  // The factory callback's answer: a new object with no reference yet (the
-  // host's query takes the first); null when it cannot be made.
+  // [ui] The factory callback's answer: a new object with no reference yet
+  // (the host's query takes the first); null when it cannot be made.
   static IACFUnknown* Create();
 
+  // [ui] The editor's size (the instance's, also while closed).
   AAX_Result GetViewSize(AAX_Point* size) const override;
-  // Also runs the module's framework timers where the operating system
+  // [ui] Also runs the module's framework timers where the operating system
   // delivers no timer messages (the host calls this periodically).
   AAX_Result TimerWakeup() override;
+  // [ui]
   AAX_Result GetCustomLabel(AAX_EPlugInStrings selector, AAX_IString* label) const override;
+  // [ui] Passed to the open editor.
   AAX_Result SetControlHighlightInfo(AAX_CParamID identifier, AAX_CBoolean isHighlighted,
                                      AAX_EHighlightColor color) override;
 
+  // [ui] Null until the host's Initialize found the instance.
   IPlugAAX* GetPlug() const { return mPlug; }
 
 protected:
+  // [ui] From Initialize: finds the instance.
   void CreateViewContents() override;
+  // [ui] From SetViewContainer with a window: opens the editor in it.
   void CreateViewContainer() override;
+  // [ui] From SetViewContainer(null) and Uninitialize: closes the editor.
   void DeleteViewContainer() override;
 
 private:
@@ -51,9 +58,9 @@ private:
   std::unique_ptr<IPlugAAXViewContainer> mHostView;
 };
 
-// Runs the module's framework timers from the host's user-interface loop
-// where no operating-system timer drives them (chosen by the build; does
-// nothing where timer messages do). User-interface thread.
+// [ui] Runs the module's framework timers from the host's user-interface
+// loop where no operating-system timer drives them (chosen by the build;
+// does nothing where timer messages do).
 void PumpFrameworkTimersFromHost();
 
 } // namespace iplug

@@ -13,7 +13,9 @@ template <typename T> class AAX_CIPlugTaperDelegate : public AAX_ITaperDelegate<
 public:
   explicit AAX_CIPlugTaperDelegate(const iplug::IParam& param) : mParam(param) {}
 
+  // [host, ui] Allocates.
   AAX_CIPlugTaperDelegate* Clone() const override { return new AAX_CIPlugTaperDelegate(*this); }
+  // [any] The rest: the parameter's fixed fields and pure conversions.
   T GetMaximumValue() const override { return static_cast<T>(mParam.GetMax()); }
   T GetMinimumValue() const override { return static_cast<T>(mParam.GetMin()); }
   T ConstrainRealValue(T value) const override

@@ -36,14 +36,18 @@ struct AAXPlugInDescription
   IPlugAAX* (*create)(const InstanceInfo& info);
 };
 
-// Defined by the plug-in.
+// [any] Defined by the plug-in: constant data.
 const AAXPlugInDescription& GetAAXPlugInDescription();
 
 // The two factory callbacks the description registers (procID 0 and 1).
+// [init] A new instance, made on the host's [ui] thread (its framework
+// timer starts there).
 AAX_IEffectParameters* AAXCreateEffectParameters();
+// [ui] A new editor object.
 IACFUnknown* AAXCreateEditor();
 } // namespace iplug
 
-// Fills the collection; answers 0 or the OR of the failing results. A
-// failing host call inside DescribeAlgorithm throws AAX::Exception::ResultError.
+// [init] Fills the collection (the registration thread); answers 0 or the
+// OR of the failing results. A failing host call inside DescribeAlgorithm
+// throws AAX::Exception::ResultError.
 AAX_Result GetEffectDescriptions(AAX_VCollection* collection);

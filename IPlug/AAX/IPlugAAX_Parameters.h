@@ -117,9 +117,9 @@ static_assert(offsetof(AAX_SIPlugRenderInfo, mCurrentStateNum) == kFieldCurrentS
               "layout");
 static_assert(offsetof(AAX_SIPlugRenderInfo, mSideChainP) == kFieldSideChain * sizeof(void*), "layout");
 
-// Adds one algorithm component for the configuration to the effect.
-// Every host call must succeed: any other result throws
-// AAX::Exception::ResultError (registration thread only).
+// [init] Adds one algorithm component for the configuration to the effect,
+// on the host's registration thread. Every host call must succeed: any
+// other result throws AAX::Exception::ResultError.
 AAX_Result DescribeAlgorithm(AAX_VEffectDescriptor& effect, const AAX_SIPlugSetupInfo& setupInfo);
 
 // A synchronized parameter's identifier (owned by the AAX parameter) with a
@@ -149,27 +149,37 @@ public:
   static constexpr uint32_t kFinishedPairSlots = 512;
   static constexpr int64_t kMaxDeliveredValues = 128;
 
+  // [init]
   AAX_CIPlugParameters();
+  // [init] Frees the lists the render thread never took.
   ~AAX_CIPlugParameters() override;
 
+  // [host] Marks a synchronized parameter dirty for the next generation.
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value,
                                             AAX_EUpdateSource source) override;
+  // [host] Copies the dirty values into a numbered list and pushes it for
+  // the render thread; allocates.
   AAX_Result GenerateCoefficients() override;
+  // [init] Writes the private-data block that leads a context here.
   AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t iDataSize) const override;
+  // [host] Frees what the render thread finished with (the finished queues'
+  // only consumer).
   AAX_Result TimerWakeup() override;
 
-  // Real-time thread. values[0..count-1] are the synchronized values posted
-  // for this render call; they stay valid for the call.
+  // [audio] values[0..count-1] are the synchronized values posted for this
+  // render call; they stay valid for the call.
   virtual void RenderBlock(AAX_SIPlugRenderInfo* renderInfo, const ParamValuePair* const values[],
                            int32_t count);
 
-  // The native process procedure registered by the description.
+  // [audio] The native process procedure registered by the description:
+  // pops the queued lists, pushes the finished ones (their only producer, so
+  // their push lock is never contended); never allocates or frees.
   static void RenderCallback(void* const instancesBegin[], const void* instancesEnd);
 
 protected:
-  // Lets the parameter's values travel to the render thread.
+  // [host] Lets the parameter's values travel to the render thread.
   void SynchronizeParameter(const AAX_IParameter& inParameter);
-  // Marks the parameter dirty when it is synchronized (non-real-time threads).
+  // [host] Marks the parameter dirty when it is synchronized.
   void MarkSynchronizedDirty(AAX_IParameter* parameter);
 
   std::set<std::string> mSynchronizedParameters;

@@ -3,8 +3,10 @@
 // Pushes are serialised by a push lock (an owner-thread mutex, so a thread
 // that already holds it does not take it again); the consumer side takes no
 // lock and never allocates, so the real-time thread may pop and peek. One
-// consumer thread only. The queue does not own its elements: whoever pops
-// an element (or clears the queue) is responsible for it.
+// consumer thread only. The real-time thread also pushes, onto queues whose
+// only producer it is: the push lock is then never contended. The queue
+// does not own its elements: whoever pops an element (or clears the queue)
+// is responsible for it.
 //
 // The write index names the last slot written, the read index the last slot
 // read; both start at 0 with every slot empty, so the first element lands in
@@ -32,9 +34,11 @@ public:
   AAX_CAtomicQueue(const AAX_CAtomicQueue&) = delete;
   AAX_CAtomicQueue& operator=(const AAX_CAtomicQueue&) = delete;
 
+  // [any]
   static constexpr uint32_t Capacity() { return N; }
 
-  // Producer threads. Never allocates.
+  // [host, audio] Producer threads. Never allocates; takes the push lock
+  // (uncontended when the audio thread is the only producer).
   EStatus Push(value_type element) override
   {
     if (!element) return AAX_IContainer::eStatus_Unsupported;
@@ -60,7 +64,7 @@ public:
     return AAX_IContainer::eStatus_Success;
   }
 
-  // Consumer thread only. Lock-free.
+  // [host, audio] The one consumer thread. Lock-free, no allocation.
   value_type Pop() override
   {
     const uint32_t r = mReadIdx.load(std::memory_order_relaxed);
@@ -71,12 +75,14 @@ public:
     return element;
   }
 
+  // [host, audio] The consumer thread, as Pop.
   value_type Peek() const override
   {
     return mSlots[(mReadIdx.load(std::memory_order_relaxed) + 1) % N].load(std::memory_order_acquire);
   }
 
-  // Consumer thread: drops every element without releasing it.
+  // [host, audio] The consumer thread: drops every element without
+  // releasing it.
   void Clear() override
   {
     while (Pop())
@@ -84,6 +90,7 @@ public:
     }
   }
 
+  // [any] Snapshots.
   uint32_t WriteIndex() const { return mWriteIdx.load(); }
   uint32_t ReadIndex() const { return mReadIdx.load(); }
 

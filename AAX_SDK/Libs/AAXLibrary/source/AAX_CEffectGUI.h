@@ -19,24 +19,30 @@ class AAX_CEffectGUI : public AAX_IEffectGUI, public CACFUnknown
 protected:
   // Declared first so that they take the slots right after the interface's
   // (13-16), before those the overrides of the second base add.
+  // [ui] From Initialize, once the wrappers exist.
   /* 13 */ virtual void CreateViewContents();
+  // [ui] From SetViewContainer with a container: open the view in it.
   /* 14 */ virtual void CreateViewContainer();
+  // [ui] From SetViewContainer (null or a new container; Uninitialize
+  // passes null): close the view.
   /* 15 */ virtual void DeleteViewContainer();
-  // ParameterUpdated for every parameter identifier the effect answers.
+  // [ui] ParameterUpdated for every parameter identifier the effect answers.
   /* 16 */ virtual AAX_Result UpdateAllParameters();
 
 public:
+  // [ui]
   AAX_CEffectGUI();
-  // A derived class that opens a view must run Uninitialize in its own
+  // [ui] A derived class that opens a view must run Uninitialize in its own
   // destructor: the base's cannot reach the derived DeleteViewContainer.
   ~AAX_CEffectGUI() override;
 
   ACF_DECLARE_STANDARD_UNKNOWN()
-  // Answers IID_AAX_IACFEffectGUI with this object (one added reference),
+  // [any] Answers IID_AAX_IACFEffectGUI with this object (one added reference),
   // IID_IACFUnknown with the inner object, anything else with null and
   // kACFResult_NoInterface.
   ACFRESULT InternalQueryInterface(const acfIID& iid, void** ppv) override;
 
+  // [ui] From here to SetControlHighlightInfo: the host's editor calls.
   AAX_Result Initialize(IACFUnknown* controller) override;
   AAX_Result Uninitialize() override;
   AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
@@ -49,11 +55,11 @@ public:
   AAX_Result SetControlHighlightInfo(AAX_CParamID identifier, AAX_CBoolean isHighlighted,
                                      AAX_EHighlightColor color) override;
 
-  // Null before Initialize and after Uninitialize.
+  // [ui] Null before Initialize and after Uninitialize.
   AAX_VController* GetController() const { return mController.get(); }
   AAX_VTransport* Transport() const { return mTransport.get(); }
   AAX_IACFEffectParameters* GetEffectParameters() const { return mEffectParameters; }
-  // Null while the host has given no window.
+  // [ui] Null while the host has given no window.
   AAX_VViewContainer* GetViewContainer() const { return mViewContainer.get(); }
 
 private:

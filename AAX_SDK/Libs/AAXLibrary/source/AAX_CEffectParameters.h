@@ -7,7 +7,8 @@
 // "Missing" below means no registered parameter has the identifier; it is
 // answered with AAX_ERROR_INVALID_PARAMETER_ID unless noted.
 // Threads: host non-real-time threads (TimerWakeup: the host's timer
-// thread); the parameter manager and the change count are not locked.
+// thread); the parameter manager and the change count are not locked. Tags
+// as defined in IPlug/IPlugAPIBase.h.
 #pragma once
 
 #include "AAX_CPacketDispatcher.h"
@@ -21,7 +22,7 @@
 class AAX_CEffectParameters : public AAX_IEffectParameters, public CACFUnknown
 {
 protected:
-  // Runs at the end of Initialize, once the wrappers exist; a non-zero
+  // [init] Runs at the end of Initialize, once the wrappers exist; a non-zero
   // result is answered to the host. Declared first so that it takes the
   // first slot after the interface's (52): the overrides of the second base
   // (destructor, InternalQueryInterface) add slots of their own after it.
@@ -32,13 +33,17 @@ public:
   ~AAX_CEffectParameters() override;
 
   ACF_DECLARE_STANDARD_UNKNOWN()
-  // Answers the four effect-parameters identifiers with this object (one
+  // [any] Answers the four effect-parameters identifiers with this object (one
   // added reference), IID_IACFUnknown with the inner object, anything else
   // with null and kACFResult_NoInterface.
   ACFRESULT InternalQueryInterface(const acfIID& iid, void** ppv) override;
 
+  // [init] Makes the host wrappers, then EffectInit; no block runs yet.
   AAX_Result Initialize(IACFUnknown* controller) override;
+  // [init] Drops the parameters and the wrappers; no block runs any more.
   AAX_Result Uninitialize() override;
+  // [host] From here to GetNumberOfChanges: the host's parameter, value,
+  // gesture, coefficient and chunk calls (none locked).
   AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
   AAX_Result GetNumberOfParameters(int32_t* numParameters) const override;
   AAX_Result GetMasterBypassParameter(AAX_IString* identifier) const override;
@@ -71,8 +76,11 @@ public:
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID identifier, double value,
                                             AAX_EUpdateSource source) override;
   AAX_Result UpdateParameterNormalizedRelative(AAX_CParamID identifier, double delta) override;
+  // [host] Before the render call that uses the values.
   AAX_Result GenerateCoefficients() override;
+  // [init] While the host sets a render context up.
   AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t dataSize) const override;
+  // [host]
   AAX_Result GetNumberOfChunks(int32_t* numChunks) const override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) const override;
   AAX_Result GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const override;
@@ -80,7 +88,9 @@ public:
   AAX_Result SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk) override;
   AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, AAX_CBoolean* isEqual) const override;
   AAX_Result GetNumberOfChanges(int32_t* numChanges) const override;
+  // [host] The host's periodic wake-up (its timer); never [audio].
   AAX_Result TimerWakeup() override;
+  // [host] The rest: curves, custom data, MIDI and page tables.
   AAX_Result GetCurveData(AAX_CTypeID curveType, const float* values, uint32_t numValues,
                           float* outValues) const override;
   AAX_Result GetCustomData(AAX_CTypeID dataBlockID, uint32_t maxSize, void* data,
@@ -99,7 +109,8 @@ public:
   AAX_Result UpdatePageTable(uint32_t tableType, int32_t tablePageSize,
                              AAX_IPageTable& pageTable) const override;
 
-  // The host wrappers; null before Initialize and after Uninitialize.
+  // [host, audio] The host wrappers; null before Initialize and after
+  // Uninitialize. Each operation runs on the thread its host call allows.
   AAX_VController* Controller() const { return mController.get(); }
   AAX_VAutomationDelegate* AutomationDelegate() const { return mAutomationDelegate.get(); }
   AAX_VTransport* Transport() const { return mTransport.get(); }

@@ -1,6 +1,8 @@
 // Mutex that remembers its owner thread: Lock is skipped (answers false)
 // when the calling thread already owns it, and Unlock does nothing unless
-// the calling thread owns it. Never used on the real-time thread.
+// the calling thread owns it. On the real-time thread only as the push lock
+// of a queue whose only producer it is (AAX_CAtomicQueue), never contended
+// there.
 #pragma once
 
 #include <atomic>
@@ -14,9 +16,12 @@ public:
   AAX_CMutex(const AAX_CMutex&) = delete;
   AAX_CMutex& operator=(const AAX_CMutex&) = delete;
 
-  // True when this call took the lock (and must be paired with Unlock).
+  // [host] True when this call took the lock (and must be paired with
+  // Unlock). Blocks while another thread holds it.
   bool Lock();
+  // [host] The owning thread only.
   void Unlock();
+  // [host] Never blocks.
   bool Try_Lock();
 
 private:

@@ -45,13 +45,16 @@ public:
   AAX_CPacketDispatcher(const AAX_CPacketDispatcher&) = delete;
   AAX_CPacketDispatcher& operator=(const AAX_CPacketDispatcher&) = delete;
 
-  // Neither is owned; the controller may be null (posts then answer
+  // [init] Neither is owned; the controller may be null (posts then answer
   // AAX_ERROR_NULL_OBJECT).
   void Initialize(AAX_VController* controller, AAX_CEffectParameters* effectParameters);
+  // [init, host] Takes the table's lock; allocates.
   AAX_Result RegisterPacket(AAX_CParamID identifier, AAX_CFieldIndex field, Handler handler);
-  // Marks every packet of the identifier; an identifier without packets is fine.
+  // [host] Takes the table's lock. Marks every packet of the identifier; an
+  // identifier without packets is fine.
   AAX_Result SetDirty(AAX_CParamID identifier, bool dirty = true);
-  // Posts every dirty packet and clears its mark; answers the first failure, else 0.
+  // [host] From GenerateCoefficients; takes the table's lock. Posts every
+  // dirty packet and clears its mark; answers the first failure, else 0.
   AAX_Result Dispatch();
 
 private:

@@ -17,22 +17,24 @@ public:
   AAX_CParameterManager(const AAX_CParameterManager&) = delete;
   AAX_CParameterManager& operator=(const AAX_CParameterManager&) = delete;
 
-  // The delegate that parameters added from now on are registered with (not owned).
+  // [init] The delegate that parameters added from now on are registered with (not owned).
   void Initialize(AAX_IAutomationDelegate* automationDelegate);
 
-  // Takes ownership, hands the parameter the automation delegate (which
+  // [init] Takes ownership, hands the parameter the automation delegate (which
   // registers it with the host) and appends it. A null parameter or one
   // whose identifier is already present is not taken: the answer is false
   // and the caller keeps (and must delete) it.
   bool AddParameter(AAX_IParameter* parameter);
-  // Null for a null or unknown identifier (exact text match).
+  // [host, ui] Null for a null or unknown identifier (exact text match).
+  // Read-only after [init]: the editor's gestures reach it on [ui].
   AAX_IParameter* GetParameterByID(AAX_CParamID identifier) const;
-  // Null outside 0 .. NumParameters() - 1.
+  // [host, ui] Null outside 0 .. NumParameters() - 1.
   AAX_IParameter* GetParameter(int32_t index) const;
-  // Position in registration order, or -1.
+  // [host, ui] Position in registration order, or -1.
   int32_t GetParameterIndex(AAX_CParamID identifier) const;
   int32_t NumParameters() const { return static_cast<int32_t>(mParameters.size()); }
-  // Deletes every parameter, last first; each unregisters itself.
+  // [init] Deletes every parameter, last first; each unregisters itself
+  // (Uninitialize).
   void RemoveAllParameters();
 
 private:

@@ -11,13 +11,18 @@
 
 extern "C"
 {
+  // [init] Loading and unloading: no other thread uses the module.
   ACF_EXPORT ACFRESULT ACFStartup(IACFUnknown* host);
   ACF_EXPORT ACFRESULT ACFShutdown(IACFUnknown* host);
+  // [init] Registration: the description.
   ACF_EXPORT ACFRESULT ACFRegisterPlugin(IACFUnknown* host, IACFPluginDefinition** definition);
   ACF_EXPORT ACFRESULT ACFRegisterComponent(IACFUnknown* host, uint32_t index, IACFUnknown** component);
+  // [host] Answers no factory.
   ACF_EXPORT ACFRESULT ACFGetClassFactory(IACFUnknown* host, const acfCLSID* clsid, const acfIID* iid,
                                           void** factory);
+  // [host] Answers the count of live objects (0: may unload).
   ACF_EXPORT ACFRESULT ACFCanUnloadNow(IACFUnknown* host);
+  // [any]
   ACF_EXPORT ACFRESULT ACFGetSDKVersion(uint64_t* version);
 }
 

@@ -7,7 +7,8 @@
 class AAX_VHostServices
 {
 public:
-  // Takes a reference on the host object and queries its services interface.
+  // [init] Takes a reference on the host object and queries its services
+  // interface.
   explicit AAX_VHostServices(IACFUnknown* host);
   ~AAX_VHostServices();
   AAX_VHostServices(const AAX_VHostServices&) = delete;
@@ -15,6 +16,7 @@ public:
 
   bool IsSupported() const { return mHostServices != nullptr; }
 
+  // [any] Forwarded; the host must not block in either.
   AAX_Result HandleAssertFailure(const char* file, int32_t line, const char* expression, int32_t flags) const;
   AAX_Result Trace(int32_t priority, const char* message) const;
 
@@ -28,9 +30,11 @@ private:
 // module (start-up, shut-down); Get may be called from any thread.
 namespace AAX_CHostServices
 {
-// Creates the wrapper when none exists and host is not null; deletes it when
-// one exists and host is null; otherwise changes nothing.
+// [init] Creates the wrapper when none exists and host is not null; deletes
+// it when one exists and host is null; otherwise changes nothing.
 void Set(IACFUnknown* host);
+// [init]
 void Clear();
+// [any]
 AAX_VHostServices* Get();
 } // namespace AAX_CHostServices

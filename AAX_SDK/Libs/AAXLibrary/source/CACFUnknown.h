@@ -28,16 +28,16 @@ public:
   // FinalRelease, DeleteThis, InternalQueryInterface, InternalAddRef,
   // InternalRelease.
   virtual ~CACFUnknown();
-  // Second construction step a creator may run; answers 0.
+  // [init] Second construction step a creator may run; answers 0.
   virtual ACFRESULT FinalConstruct();
-  // Runs once when the last reference goes, before deletion.
+  // On the thread of the last Release, once, before deletion.
   virtual void FinalRelease();
   virtual void DeleteThis();
-  // Answers IID_IACFUnknown with the inner object; anything else with null
-  // and kACFResult_NoInterface. Any thread.
+  // [any] Answers IID_IACFUnknown with the inner object; anything else with
+  // null and kACFResult_NoInterface.
   virtual ACFRESULT InternalQueryInterface(const acfIID& iid, void** ppv);
-  // Atomic; return the new count. The release that brings the count from 1
-  // to 0 runs FinalRelease and DeleteThis.
+  // [any] Atomic; return the new count. The release that brings the count
+  // from 1 to 0 runs FinalRelease and DeleteThis (never on [audio]).
   virtual uint32_t InternalAddRef();
   virtual uint32_t InternalRelease();
 
@@ -45,7 +45,7 @@ public:
   IACFUnknown* GetInnerUnknown() { return &mInner; }
   uint32_t GetRefCount() const { return mRefCount.load(); }
 
-  // Number of CACFUnknown objects alive in the module.
+  // [any] Number of CACFUnknown objects alive in the module.
   static int32_t GetActiveObjectCount();
 
 private:
