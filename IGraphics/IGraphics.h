@@ -532,7 +532,7 @@ protected:
   // Frees every cached picture; a backend whose pictures need its drawing
   // context calls this from its destructor while that context still exists.
   void ClearBitmapCache();
-  // Drops captures and open gestures without telling the delegate: for
+  // [ui] Drops captures and open gestures without telling the delegate: for
   // destructors, which may run while the delegate itself is being destroyed.
   void AbandonGestures();
 

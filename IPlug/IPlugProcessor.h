@@ -126,7 +126,7 @@ private:
   // SetBlockSize can never make the frame read or write past them.
   int ClampFrames(int nFrames) const;
   void WriteOutputsToHost(int nFrames);
-  // Audio thread: writes the block's inputs into the latency delay's ring.
+  // [audio] Writes the block's inputs into the latency delay's ring.
   void FeedLatencyDelay(int nFrames);
 
   int mPlugType;
