@@ -1004,6 +1004,71 @@ TEST_F(WinWindowTest, LeftDragMovesTheParameterWithinOneGestureAndRightClickDoes
   }
 }
 
+// A host with an OpenGL context of its own current on the UI thread finds it
+// current again after each of the editor's calls; with none, none stays.
+TEST_F(WinWindowTest, TheHostsOpenGLContextIsLeftAsItWas)
+{
+  HWND hostDrawable = CreateWindowW(L"KestrineTestHost", L"gl", WS_CHILD | WS_VISIBLE, 600, 0, 64, 64, mHost,
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(hostDrawable, nullptr);
+  HDC hostDC = GetDC(hostDrawable);
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  const int format = ChoosePixelFormat(hostDC, &pfd);
+  ASSERT_TRUE(format && SetPixelFormat(hostDC, format, &pfd));
+  HGLRC host = wglCreateContext(hostDC);
+  ASSERT_NE(host, nullptr);
+
+  for (bool hostCurrent : {true, false})
+  {
+    SCOPED_TRACE(hostCurrent ? "host context current" : "none current");
+    if (hostCurrent)
+      ASSERT_TRUE(wglMakeCurrent(hostDC, host));
+    else
+      wglMakeCurrent(nullptr, nullptr);
+    auto expectHostState = [&](const char* after)
+    {
+      EXPECT_EQ(wglGetCurrentContext(), hostCurrent ? host : nullptr) << after;
+      if (hostCurrent)
+      {
+        EXPECT_EQ(wglGetCurrentDC(), hostDC) << after;
+      }
+    };
+    GraphicsPlugin p;
+    MouseControl* control = nullptr;
+    p.SetLayoutFunc(
+        [&](IGraphics* ui)
+        { control = static_cast<MouseControl*>(ui->AddControl(new MouseControl(IRect(10, 10, 90, 90)))); });
+    IGraphicsWin g(p, 580, 250, 60, 1.f);
+    g.SetVerticalBlankMode(false);
+    HWND w = static_cast<HWND>(g.OpenWindow(mHost));
+    ASSERT_NE(w, nullptr);
+    expectHostState("open");
+    kestrine_test::WaitUntil([&] { return control->mDraws > 0; },
+                             [&]
+                             {
+                               Pump();
+                               g.OnDisplayTick(0);
+                               Pump();
+                             },
+                             10);
+    EXPECT_GT(control->mDraws, 0);
+    expectHostState("paint");
+    g.Resize(600, 260, 1.f);
+    expectHostState("resize");
+    g.CloseWindow();
+    expectHostState("close");
+  }
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(host);
+  ReleaseDC(hostDrawable, hostDC);
+  DestroyWindow(hostDrawable);
+}
+
 TEST_F(WinWindowTest, KeysTheEditorDoesNotHandleReachTheHost)
 {
   GraphicsPlugin p;
