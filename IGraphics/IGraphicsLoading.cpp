@@ -345,7 +345,8 @@ bool IGraphics::LoadResourceBytes(const char* located, EResourceLocation locatio
   const uintmax_t length = std::filesystem::file_size(std::filesystem::u8path(located), ec);
   if (ec || length > kMaxResourceFileBytes)
   {
-    Trace(TRACELOC, "file %s refused: larger than %zu bytes or unreadable", located, kMaxResourceFileBytes);
+    Trace(TRACELOC, "file %s refused: larger than %llu bytes or unreadable", located,
+          static_cast<unsigned long long>(kMaxResourceFileBytes));
     return false;
   }
   std::ifstream in(std::filesystem::u8path(located), std::ios::binary);
