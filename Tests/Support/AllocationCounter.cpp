@@ -147,8 +147,9 @@ void AlignedFree(void* p)
 // form counts here, on the calling thread.
 void* kestrine_alloc::ReplacedNew(const NewRequest& request)
 {
-  return request.alignment ? CountedAlignedNew(request.size, std::align_val_t(request.alignment))
-                           : CountedNew(request.size);
+  const size_t bytes = BytesToTake(request);
+  return request.alignment ? CountedAlignedNew(bytes, std::align_val_t(request.alignment))
+                           : CountedNew(bytes);
 }
 
 void kestrine_alloc::ReplacedDelete(void* p, bool aligned) noexcept

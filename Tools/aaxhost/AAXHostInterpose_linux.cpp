@@ -283,7 +283,7 @@ extern "C"
 // watched, then forwards to the C library.
 void* kestrine_alloc::ReplacedNew(const NewRequest& r)
 {
-  const size_t n = r.size ? r.size : 1;
+  const size_t n = BytesToTake(r);
   if (!r.nothrow) return r.alignment ? NewAligned(n, r.alignment) : NewOrThrow(n);
   if (r.alignment)
   {

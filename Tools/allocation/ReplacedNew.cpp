@@ -34,6 +34,11 @@ std::size_t Bytes(std::align_val_t align)
 
 } // namespace
 
+std::size_t kestrine_alloc::BytesToTake(const NewRequest& request)
+{
+  return request.size ? request.size : 1;
+}
+
 void* operator new(std::size_t size)
 {
   return New(size, 0, false);

@@ -21,6 +21,13 @@ struct NewRequest
   bool nothrow;          // a std::nothrow_t form: a std::bad_alloc thrown by the hook becomes null
 };
 
+// Defined beside the forms: the bytes to take for a request (at least one,
+// as every allocation answers a distinct pointer). The hooks call it, which
+// also makes the object file that defines them bring in every form when it
+// is linked from a static library, even where the C++ runtime already
+// defines the forms (a sanitizer's shared runtime does).
+std::size_t BytesToTake(const NewRequest& request);
+
 // Supplied by the program. Any thread (the caller's). Answers the memory, or
 // throws std::bad_alloc; for a nothrow request it may also answer null.
 void* ReplacedNew(const NewRequest& request);
