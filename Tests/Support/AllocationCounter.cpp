@@ -1,7 +1,9 @@
 // Replacement allocation functions that count per thread. The counter is a
 // plain thread_local integer in the executable's static TLS block, so reading
-// it never allocates.
+// it never allocates. The operator new and delete forms themselves are the
+// shared ones of Tools/allocation, which call the hooks defined here.
 #include "AllocationCounter.h"
+#include "ReplacedNew.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -141,112 +143,19 @@ void AlignedFree(void* p)
 
 } // namespace
 
-void* operator new(size_t size)
+// The hooks of the operator new and delete forms (Tools/allocation): every
+// form counts here, on the calling thread.
+void* kestrine_alloc::ReplacedNew(const NewRequest& request)
 {
-  return CountedNew(size);
-}
-void* operator new[](size_t size)
-{
-  return CountedNew(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-  try
-  {
-    return CountedNew(size);
-  }
-  catch (...)
-  {
-    return nullptr;
-  }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-  try
-  {
-    return CountedNew(size);
-  }
-  catch (...)
-  {
-    return nullptr;
-  }
-}
-void* operator new(size_t size, std::align_val_t align)
-{
-  return CountedAlignedNew(size, align);
-}
-void* operator new[](size_t size, std::align_val_t align)
-{
-  return CountedAlignedNew(size, align);
-}
-void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
-{
-  try
-  {
-    return CountedAlignedNew(size, align);
-  }
-  catch (...)
-  {
-    return nullptr;
-  }
-}
-void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
-{
-  try
-  {
-    return CountedAlignedNew(size, align);
-  }
-  catch (...)
-  {
-    return nullptr;
-  }
+  const size_t bytes = BytesToTake(request);
+  return request.alignment ? CountedAlignedNew(bytes, std::align_val_t(request.alignment))
+                           : CountedNew(bytes);
 }
 
-void operator delete(void* p) noexcept
+void kestrine_alloc::ReplacedDelete(void* p, bool aligned) noexcept
 {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-  AlignedFree(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-  AlignedFree(p);
-}
-void operator delete(void* p, size_t, std::align_val_t) noexcept
-{
-  AlignedFree(p);
-}
-void operator delete[](void* p, size_t, std::align_val_t) noexcept
-{
-  AlignedFree(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-  AlignedFree(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-  AlignedFree(p);
+  if (aligned)
+    AlignedFree(p);
+  else
+    std::free(p);
 }

@@ -5,8 +5,11 @@
 // module opened later (the executable exports them). Each replacement
 // forwards to the C library; on the render thread, between BeginWatch and
 // EndWatch, it also records the call with a backtrace into a fixed table.
-// Recording neither allocates nor locks.
+// Recording neither allocates nor locks. The operator new and delete forms
+// are the shared ones of Tools/allocation, which call the two hooks at the
+// end of this file.
 #include "AAXHostRealtime.h"
+#include "ReplacedNew.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -275,87 +278,23 @@ extern "C"
   }
 }
 
-void* operator new(size_t n)
+// The hooks of the shared operator new and delete forms (Tools/allocation),
+// on the calling thread: each records the call while the render thread is
+// watched, then forwards to the C library.
+void* kestrine_alloc::ReplacedNew(const NewRequest& r)
 {
-  return NewOrThrow(n);
+  const size_t n = BytesToTake(r);
+  if (!r.nothrow) return r.alignment ? NewAligned(n, r.alignment) : NewOrThrow(n);
+  if (r.alignment)
+  {
+    Note(r.array ? "operator new[] (aligned, nothrow)" : "operator new (aligned, nothrow)");
+    return __libc_memalign(r.alignment, n);
+  }
+  Note(r.array ? "operator new[] (nothrow)" : "operator new (nothrow)");
+  return __libc_malloc(n);
 }
-void* operator new[](size_t n)
-{
-  return NewOrThrow(n);
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept
-{
-  Note("operator new (nothrow)");
-  return __libc_malloc(n ? n : 1);
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept
-{
-  Note("operator new[] (nothrow)");
-  return __libc_malloc(n ? n : 1);
-}
-void* operator new(size_t n, std::align_val_t a)
-{
-  return NewAligned(n, static_cast<size_t>(a));
-}
-void* operator new[](size_t n, std::align_val_t a)
-{
-  return NewAligned(n, static_cast<size_t>(a));
-}
-void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-  Note("operator new (aligned, nothrow)");
-  return __libc_memalign(static_cast<size_t>(a), n ? n : 1);
-}
-void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-  Note("operator new[] (aligned, nothrow)");
-  return __libc_memalign(static_cast<size_t>(a), n ? n : 1);
-}
-void operator delete(void* p) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete[](void* p) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete(void* p, size_t, std::align_val_t) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete[](void* p, size_t, std::align_val_t) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-  DeleteIt(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+
+void kestrine_alloc::ReplacedDelete(void* p, bool) noexcept
 {
   DeleteIt(p);
 }

@@ -10,7 +10,8 @@ namespace aaxhost
 // ---------------------------------------------------------------------------
 // HostServices
 
-void HostServices::Push(bool assertion, const char* text) const
+void HostServices::Push(bool assertion, const char* file, int32_t number, int32_t flags,
+                        const char* text) const
 {
   // Any thread: claims a free slot without blocking; a full ring drops the message.
   const uint32_t index = mWrite.fetch_add(1);
@@ -22,6 +23,9 @@ void HostServices::Push(bool assertion, const char* text) const
     return;
   }
   slot.assertion = assertion;
+  slot.number = number;
+  slot.flags = flags;
+  std::snprintf(slot.file, sizeof(slot.file), "%s", file);
   std::snprintf(slot.text, sizeof(slot.text), "%s", text);
   slot.state.store(2);
 }
@@ -29,20 +33,15 @@ void HostServices::Push(bool assertion, const char* text) const
 AAX_Result HostServices::HandleAssertFailure(const char* file, int32_t line, const char* expression,
                                              int32_t flags) const
 {
-  char text[512];
-  std::snprintf(text, sizeof(text), "%s:%d: %s (flags %d)", file ? file : "?", static_cast<int>(line),
-                expression ? expression : "?", static_cast<int>(flags));
   mAssertions.fetch_add(1);
-  Push(true, text);
+  Push(true, file ? file : "?", line, flags, expression ? expression : "?");
   return AAX_SUCCESS;
 }
 
 AAX_Result HostServices::Trace(int32_t priority, const char* message) const
 {
-  char text[512];
-  std::snprintf(text, sizeof(text), "[0x%x] %s", static_cast<unsigned>(priority), message ? message : "");
   mTraces.fetch_add(1);
-  Push(false, text);
+  Push(false, "", priority, 0, message ? message : "");
   return AAX_SUCCESS;
 }
 
@@ -53,11 +52,25 @@ void HostServices::Flush(FILE* out)
   {
     Slot& slot = mSlots[mRead % kSlots];
     if (slot.state.load() != 2) break;
-    if (slot.assertion) mLastAssertion = slot.text;
+    char line[1024];
+    if (slot.assertion)
+    {
+      std::snprintf(line, sizeof(line), "%s:%d: %s (flags %d)", slot.file, static_cast<int>(slot.number),
+                    slot.text, static_cast<int>(slot.flags));
+      mLastAssertion = line;
+      if (mReportsKept.size() == kKept) mReportsKept.erase(mReportsKept.begin());
+      mReportsKept.push_back({slot.file, slot.number, slot.text, slot.flags});
+    }
+    else
+    {
+      std::snprintf(line, sizeof(line), "[0x%x] %s", static_cast<unsigned>(slot.number), slot.text);
+      if (mTracesKept.size() == kKept) mTracesKept.erase(mTracesKept.begin());
+      mTracesKept.emplace_back(slot.number, slot.text);
+    }
     if (out)
     {
       // Trailing line breaks of traces are the module's; print one of our own.
-      std::string text = slot.text;
+      std::string text = line;
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
       std::fprintf(out, "aaxhost: %s %s\n", slot.assertion ? "assertion failed:" : "trace", text.c_str());
     }
@@ -66,6 +79,18 @@ void HostServices::Flush(FILE* out)
   }
   const int dropped = mDropped.exchange(0);
   if (out && dropped) std::fprintf(out, "aaxhost: %d host-service messages dropped\n", dropped);
+}
+
+std::vector<Report>& HostServices::Reports()
+{
+  Flush(nullptr);
+  return mReportsKept;
+}
+
+std::vector<std::pair<int32_t, std::string>>& HostServices::Traces()
+{
+  Flush(nullptr);
+  return mTracesKept;
 }
 
 void* HostServices::Find(const acfIID& iid)
@@ -111,14 +136,21 @@ AAX_Result HostPropertyMap::RemoveProperty(AAX_CPropertyID id)
   return AAX_SUCCESS;
 }
 
+std::map<AAX_CPropertyID, AAX_CPropertyValue> HostPropertyMap::Values() const
+{
+  return std::map<AAX_CPropertyID, AAX_CPropertyValue>(mProperties.begin(), mProperties.end());
+}
+
 void* HostPropertyMap::Find(const acfIID& iid)
 {
   if (iid == IID_AAX_IPropertyMap) return static_cast<AAX_IPropertyMap*>(this);
   return HostObject::Find(iid);
 }
 
-AAX_Result HostComponentDescriptor::AddField(FieldRecord r)
+AAX_Result HostComponentDescriptor::AddField(const char* call, FieldRecord r)
 {
+  if (mFailure)
+    if (AAX_Result failed = mFailure->Check(call)) return failed;
   if (r.index < 0 || r.index > 1023)
   {
     mProblems.push_back("field index " + std::to_string(r.index) + " out of range for " + r.kind);
@@ -156,23 +188,23 @@ FieldRecord Field(AAX_CFieldIndex index, const char* kind)
 
 AAX_Result HostComponentDescriptor::AddAudioIn(AAX_CFieldIndex field)
 {
-  return AddField(Field(field, "audio_in"));
+  return AddField("AddAudioIn", Field(field, "audio_in"));
 }
 AAX_Result HostComponentDescriptor::AddAudioOut(AAX_CFieldIndex field)
 {
-  return AddField(Field(field, "audio_out"));
+  return AddField("AddAudioOut", Field(field, "audio_out"));
 }
 AAX_Result HostComponentDescriptor::AddAudioBufferLength(AAX_CFieldIndex field)
 {
-  return AddField(Field(field, "buffer_length"));
+  return AddField("AddAudioBufferLength", Field(field, "buffer_length"));
 }
 AAX_Result HostComponentDescriptor::AddClock(AAX_CFieldIndex field)
 {
-  return AddField(Field(field, "clock"));
+  return AddField("AddClock", Field(field, "clock"));
 }
 AAX_Result HostComponentDescriptor::AddSideChainIn(AAX_CFieldIndex field)
 {
-  return AddField(Field(field, "side_chain_in"));
+  return AddField("AddSideChainIn", Field(field, "side_chain_in"));
 }
 
 AAX_Result HostComponentDescriptor::AddMIDINode(AAX_CFieldIndex field, AAX_EMIDINodeType nodeType,
@@ -188,7 +220,7 @@ AAX_Result HostComponentDescriptor::AddMIDINode(AAX_CFieldIndex field, AAX_EMIDI
                         std::to_string(nodeType));
     return AAX_ERROR_INVALID_PARAMETER_ID;
   }
-  return AddField(std::move(r));
+  return AddField("AddMIDINode", std::move(r));
 }
 
 AAX_Result HostComponentDescriptor::AddPrivateData(AAX_CFieldIndex field, int32_t dataSize, uint32_t options)
@@ -201,7 +233,7 @@ AAX_Result HostComponentDescriptor::AddPrivateData(AAX_CFieldIndex field, int32_
     mProblems.push_back("field " + std::to_string(field) + ": private data size " + std::to_string(dataSize));
     return AAX_ERROR_INVALID_PARAMETER_ID;
   }
-  return AddField(std::move(r));
+  return AddField("AddPrivateData", std::move(r));
 }
 
 AAX_Result HostComponentDescriptor::AddDataInPort(AAX_CFieldIndex field, uint32_t packetSize,
@@ -215,7 +247,7 @@ AAX_Result HostComponentDescriptor::AddDataInPort(AAX_CFieldIndex field, uint32_
     mProblems.push_back("field " + std::to_string(field) + ": packet size " + std::to_string(packetSize));
     return AAX_ERROR_INVALID_PARAMETER_ID;
   }
-  return AddField(std::move(r));
+  return AddField("AddDataInPort", std::move(r));
 }
 
 AAX_Result HostComponentDescriptor::AddMeters(AAX_CFieldIndex field, const AAX_CTypeID* meterIDs,
@@ -228,14 +260,14 @@ AAX_Result HostComponentDescriptor::AddMeters(AAX_CFieldIndex field, const AAX_C
     return AAX_ERROR_NULL_OBJECT;
   }
   r.meterIDs.assign(meterIDs, meterIDs + meterCount);
-  return AddField(std::move(r));
+  return AddField("AddMeters", std::move(r));
 }
 
 AAX_Result HostComponentDescriptor::AddAuxOutputStem(AAX_CFieldIndex field, AAX_EStemFormat format,
                                                      const char* name)
 {
   mAuxStems.push_back({field, format, name ? name : ""});
-  return AAX_SUCCESS;
+  return mFailure ? mFailure->Check("AddAuxOutputStem") : AAX_Result(AAX_SUCCESS);
 }
 
 AAX_Result HostComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc processProc,
@@ -243,6 +275,8 @@ AAX_Result HostComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc proce
                                                           AAX_CInstanceInitProc initProc,
                                                           AAX_CBackgroundProc backgroundProc)
 {
+  if (mFailure)
+    if (AAX_Result failed = mFailure->Check("AddProcessProc_Native")) return failed;
   if (!processProc) return AAX_ERROR_NULL_OBJECT;
   ProcessProc p;
   p.proc = processProc;
@@ -259,6 +293,36 @@ AAX_Result HostComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc proce
   return AAX_SUCCESS;
 }
 
+std::map<AAX_CFieldIndex, std::string> HostComponentDescriptor::Described() const
+{
+  std::map<AAX_CFieldIndex, std::string> out;
+  for (const FieldRecord& f : mFields)
+  {
+    std::string& text = out[f.index];
+    if (f.kind == "audio_in")
+      text = "audio in";
+    else if (f.kind == "audio_out")
+      text = "audio out";
+    else if (f.kind == "buffer_length")
+      text = "length";
+    else if (f.kind == "clock")
+      text = "clock";
+    else if (f.kind == "side_chain_in")
+      text = "side chain";
+    else if (f.kind == "midi_node")
+      text = "midi " + std::to_string(f.nodeType) + " " + f.name + " " + std::to_string(f.mask);
+    else if (f.kind == "private_data")
+      text = "private " + std::to_string(f.size) + " " + std::to_string(f.options);
+    else if (f.kind == "data_in_port")
+      text = "data in " + std::to_string(f.size) + " " + std::to_string(f.portType);
+    else if (f.kind == "meters")
+      text = "meters " + std::to_string(f.meterIDs.size());
+    else
+      text = f.kind;
+  }
+  return out;
+}
+
 void* HostComponentDescriptor::Find(const acfIID& iid)
 {
   if (iid == IID_AAX_IComponentDescriptor) return static_cast<AAX_IComponentDescriptor*>(this);
@@ -267,6 +331,8 @@ void* HostComponentDescriptor::Find(const acfIID& iid)
 
 AAX_Result HostEffectDescriptor::AddComponent(IACFUnknown* component)
 {
+  if (mFailure)
+    if (AAX_Result failed = mFailure->Check("AddComponent")) return failed;
   HostComponentDescriptor* c = HostImplementation<HostComponentDescriptor>(component);
   if (!c) return AAX_ERROR_NULL_OBJECT;
   c->AddRef();
@@ -278,7 +344,7 @@ AAX_Result HostEffectDescriptor::AddName(const char* name)
 {
   if (!name) return AAX_ERROR_NULL_OBJECT;
   mNames.emplace_back(name);
-  return AAX_SUCCESS;
+  return mFailure ? mFailure->Check("AddName") : AAX_Result(AAX_SUCCESS);
 }
 
 AAX_Result HostEffectDescriptor::AddCategory(uint32_t category)
@@ -292,6 +358,13 @@ AAX_Result HostEffectDescriptor::AddProcPtr(AAX_CProcPtr procPtr, AAX_CPropertyI
   if (!procPtr) return AAX_ERROR_NULL_OBJECT;
   mProcPtrs.emplace_back(procID, procPtr);
   return AAX_SUCCESS;
+}
+
+std::map<AAX_CPropertyID, AAX_CProcPtr> HostEffectDescriptor::Procs() const
+{
+  std::map<AAX_CPropertyID, AAX_CProcPtr> out;
+  for (const auto& p : mProcPtrs) out[p.first] = p.second;
+  return out;
 }
 
 void* HostEffectDescriptor::Find(const acfIID& iid)
@@ -351,9 +424,10 @@ ACFRESULT HostRoot::CreateComponent(const acfCLSID& clsid, IACFUnknown* outer, c
     mCollections.push_back(c);
     return c->QueryInterface(iid, ppv);
   }
-  if (clsid == CLSID_AAX_EffectDescriptor) return MakeRef<HostEffectDescriptor>()->QueryInterface(iid, ppv);
+  if (clsid == CLSID_AAX_EffectDescriptor && !mRefuseEffectDescriptors)
+    return MakeRef<HostEffectDescriptor>(&mFailure)->QueryInterface(iid, ppv);
   if (clsid == CLSID_AAX_ComponentDescriptor)
-    return MakeRef<HostComponentDescriptor>()->QueryInterface(iid, ppv);
+    return MakeRef<HostComponentDescriptor>(&mFailure)->QueryInterface(iid, ppv);
   if (clsid == CLSID_AAX_PropertyMap) return MakeRef<HostPropertyMap>()->QueryInterface(iid, ppv);
   return kACFResult_NoInterface;
 }
@@ -372,7 +446,7 @@ AAX_Result HostAutomation::RegisterParameter(AAX_CParamID id)
 {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   std::lock_guard<std::mutex> lock(mMutex);
-  mRegistered.emplace_back(id);
+  mRegistered[id]++;
   return AAX_SUCCESS;
 }
 
@@ -380,9 +454,9 @@ AAX_Result HostAutomation::UnregisterParameter(AAX_CParamID id)
 {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   std::lock_guard<std::mutex> lock(mMutex);
-  auto it = std::find(mRegistered.begin(), mRegistered.end(), std::string(id));
-  if (it == mRegistered.end()) return AAX_ERROR_INVALID_PARAMETER_ID;
-  mRegistered.erase(it);
+  auto it = mRegistered.find(id);
+  if (it == mRegistered.end() || it->second <= 0) return AAX_ERROR_INVALID_PARAMETER_ID;
+  --it->second;
   return AAX_SUCCESS;
 }
 
@@ -390,19 +464,24 @@ AAX_Result HostAutomation::PostSetValueRequest(AAX_CParamID id, double normalize
 {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   std::lock_guard<std::mutex> lock(mMutex);
-  mSetRequests.emplace_back(id, normalizedValue);
+  mRequests.push_back({"set", id, normalizedValue});
   return AAX_SUCCESS;
 }
 
-AAX_Result HostAutomation::PostCurrentValue(AAX_CParamID id, double) const
+AAX_Result HostAutomation::PostCurrentValue(AAX_CParamID id, double normalizedValue) const
 {
-  return id ? AAX_SUCCESS : AAX_ERROR_NULL_OBJECT;
+  if (!id) return AAX_ERROR_NULL_OBJECT;
+  std::lock_guard<std::mutex> lock(mMutex);
+  mRequests.push_back({"current", id, normalizedValue});
+  return AAX_SUCCESS;
 }
 
 AAX_Result HostAutomation::PostTouchRequest(AAX_CParamID id)
 {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   mTouches.fetch_add(1);
+  std::lock_guard<std::mutex> lock(mMutex);
+  mRequests.push_back({"touch", id, 0});
   return AAX_SUCCESS;
 }
 
@@ -410,21 +489,36 @@ AAX_Result HostAutomation::PostReleaseRequest(AAX_CParamID id)
 {
   if (!id) return AAX_ERROR_NULL_OBJECT;
   mReleases.fetch_add(1);
+  std::lock_guard<std::mutex> lock(mMutex);
+  mRequests.push_back({"release", id, 0});
   return AAX_SUCCESS;
 }
 
 std::vector<std::pair<std::string, double>> HostAutomation::TakeSetRequests()
 {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::vector<Request> taken;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    taken.swap(mRequests);
+  }
   std::vector<std::pair<std::string, double>> out;
-  out.swap(mSetRequests);
+  for (auto& r : taken)
+    if (r.kind == "set") out.emplace_back(std::move(r.id), r.value);
   return out;
+}
+
+void HostAutomation::AnswerSetRequests(AAX_IACFEffectParameters& effect)
+{
+  for (const auto& r : TakeSetRequests())
+    effect.UpdateParameterNormalizedValue(r.first.c_str(), r.second, AAX_eUpdateSource_Parameter);
 }
 
 int HostAutomation::NumRegistered() const
 {
   std::lock_guard<std::mutex> lock(mMutex);
-  return static_cast<int>(mRegistered.size());
+  int n = 0;
+  for (const auto& r : mRegistered) n += std::max(0, r.second);
+  return n;
 }
 
 void* HostAutomation::Find(const acfIID& iid)
@@ -493,13 +587,6 @@ void* HostTransport::Find(const acfIID& iid)
   return HostObject::Find(iid);
 }
 
-HostController::HostController(double sampleRate, AAX_EStemFormat in, AAX_EStemFormat out,
-                               Ref<HostAutomation> automation, Ref<HostTransport> transport)
-    : mSampleRate(sampleRate), mIn(in), mOut(out), mAutomation(std::move(automation)),
-      mTransport(std::move(transport))
-{
-}
-
 AAX_Result HostController::GetSampleRate(double* sampleRate) const
 {
   if (!sampleRate) return AAX_ERROR_NULL_OBJECT;
@@ -510,14 +597,14 @@ AAX_Result HostController::GetSampleRate(double* sampleRate) const
 AAX_Result HostController::GetInputStemFormat(AAX_EStemFormat* format) const
 {
   if (!format) return AAX_ERROR_NULL_OBJECT;
-  *format = mIn;
+  *format = mInputStemFormat;
   return AAX_SUCCESS;
 }
 
 AAX_Result HostController::GetOutputStemFormat(AAX_EStemFormat* format) const
 {
   if (!format) return AAX_ERROR_NULL_OBJECT;
-  *format = mOut;
+  *format = mOutputStemFormat;
   return AAX_SUCCESS;
 }
 
@@ -541,14 +628,24 @@ AAX_Result HostController::PostPacket(AAX_CFieldIndex field, const void* data, u
   if (size > (1u << 20)) return AAX_ERROR_ARGUMENT_BUFFER_OVERFLOW;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   std::lock_guard<std::mutex> lock(mPacketMutex);
-  mPackets.emplace_back(field, std::vector<uint8_t>(bytes, bytes + size));
+  mPackets.emplace_back();
+  Packet& packet = mPackets.back();
+  packet.field = field;
+  packet.size = size;
+  if (size <= Packet::kInline)
+  {
+    if (size) std::memcpy(packet.inlineBytes, bytes, size);
+  }
+  else
+    packet.largeBytes.assign(bytes, bytes + size);
+  if (field == mStateField && size == sizeof(int64_t)) std::memcpy(&mStateNum, bytes, sizeof(int64_t));
   return AAX_SUCCESS;
 }
 
-std::vector<std::pair<AAX_CFieldIndex, std::vector<uint8_t>>> HostController::TakePackets()
+std::vector<HostController::Packet> HostController::TakePackets()
 {
   std::lock_guard<std::mutex> lock(mPacketMutex);
-  std::vector<std::pair<AAX_CFieldIndex, std::vector<uint8_t>>> out;
+  std::vector<Packet> out;
   out.swap(mPackets);
   return out;
 }
@@ -557,8 +654,8 @@ void* HostController::Find(const acfIID& iid)
 {
   if (iid == IID_AAX_IController) return static_cast<AAX_IController*>(this);
   if (iid == IID_AAX_IAutomationDelegate && mAutomation)
-    return static_cast<AAX_IAutomationDelegate*>(mAutomation.get());
-  if (iid == IID_AAX_ITransport && mTransport) return static_cast<AAX_ITransport*>(mTransport.get());
+    return static_cast<AAX_IAutomationDelegate*>(mAutomation);
+  if (iid == IID_AAX_ITransport && mTransport) return static_cast<AAX_ITransport*>(mTransport);
   if (iid == IID_AAX_IACFEffectParameters) return mEffect.load();
   return HostObject::Find(iid);
 }
@@ -573,6 +670,7 @@ AAX_Result HostMIDINode::PostMIDIPacket(AAX_CMidiPacket* packet)
 
 AAX_ITransport* HostMIDINode::GetTransport()
 {
+  mTransportRequests.fetch_add(1);
   return mType == AAX_eMIDINodeType_Transport ? mTransport : nullptr;
 }
 

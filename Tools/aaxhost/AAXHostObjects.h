@@ -1,9 +1,23 @@
-// The host side of every interface the module calls: the host object handed
-// to the exports (component factory and host services), the description
-// objects (collection, effect and component descriptors, property map), and
-// the per-instance objects (controller, automation delegate, transport, MIDI
-// nodes). Every component object is reference counted and deletes itself on
-// its last Release; the creator holds the first reference.
+// The host side of every interface the module calls, in one library
+// (aaxhost_objects) that the stand-in host and every test link: the host
+// object handed to the exports (component factory and host services), the
+// description objects (collection, effect and component descriptors,
+// property map), and the per-instance objects (controller, automation
+// delegate, transport, MIDI nodes).
+//
+// Ownership, one rule for every host object: reference counted as the
+// component interfaces define it. An object starts with one reference, its
+// creator's; AddRef and Release count up and down, and the Release that
+// brings the count to zero deletes the object. This rule, not "Release never
+// deletes", because the module keeps and gives back references on its own
+// schedule (a collection keeps its effects, an instance its controller, an
+// editor the view container): only counting tells the host when the last
+// holder is gone, and a "never deletes" object needs an owner that outlives
+// every holder, which the host cannot know. An object may still live on the
+// stack or as a member (as in the tests): its owner then holds the first
+// reference for the object's whole life and never gives it back, so the count
+// never reaches zero while it lives; Refs() tells how many references others
+// hold beside it.
 #pragma once
 
 #include "AAX_HostInterfaces.h"
@@ -12,10 +26,13 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
+
+class AAX_IACFEffectParameters;
 
 namespace aaxhost
 {
@@ -48,6 +65,7 @@ public:
   }
   T* get() const { return mP; }
   T* operator->() const { return mP; }
+  T& operator*() const { return *mP; }
   explicit operator bool() const { return mP != nullptr; }
 
 private:
@@ -100,6 +118,8 @@ public:
     if (r == 0) delete this;
     return r;
   }
+  // The references held beside the creator's own (any thread).
+  uint32_t Refs() const { return mRefs.load() - 1; }
 
 protected:
   virtual void* Find(const acfIID& iid)
@@ -122,10 +142,20 @@ template <typename T> T* HostImplementation(IACFUnknown* unknown)
 }
 
 // ---------------------------------------------------------------------------
+// One assertion report, as the module made it.
+struct Report
+{
+  std::string file;
+  int32_t line;
+  std::string expression;
+  int32_t flags;
+};
+
 // Host services: assertion reports and traces. The module may call them on
 // any thread including the render thread, so they never block or allocate:
 // each message goes into a fixed ring of slots, and the user-interface thread
-// prints them with Flush.
+// takes them out with Flush, which prints them and keeps the last kKept of
+// each kind for Reports and Traces.
 class HostServices final : public HostObject<AAX_IHostServices>
 {
 public:
@@ -133,13 +163,20 @@ public:
                                  int32_t flags) const override;
   AAX_Result Trace(int32_t priority, const char* message) const override;
 
-  // User-interface thread: prints and drops the waiting messages to out
-  // (null: drops them silently).
+  // User-interface thread: takes the waiting messages, prints them to out
+  // (null: prints nothing) and keeps them.
   void Flush(FILE* out);
   int NumAssertions() const { return mAssertions.load(); }
   int NumTraces() const { return mTraces.load(); }
   // The last assertion text recorded (user-interface thread, after Flush).
   const std::string& LastAssertion() const { return mLastAssertion; }
+  // User-interface thread: the reports and traces (priority, message) so far,
+  // oldest first, after taking the waiting ones (Flush without printing).
+  // The caller may clear them.
+  std::vector<Report>& Reports();
+  std::vector<std::pair<int32_t, std::string>>& Traces();
+
+  static constexpr size_t kKept = 1024;
 
 protected:
   void* Find(const acfIID& iid) override;
@@ -150,9 +187,12 @@ private:
   {
     std::atomic<int> state{0}; // 0 free, 1 being written, 2 ready
     bool assertion = false;
-    char text[512];
+    int32_t number = 0; // the line of a report, the priority of a trace
+    int32_t flags = 0;
+    char file[256];
+    char text[512]; // the expression of a report, the message of a trace
   };
-  void Push(bool assertion, const char* text) const;
+  void Push(bool assertion, const char* file, int32_t number, int32_t flags, const char* text) const;
 
   mutable std::array<Slot, kSlots> mSlots;
   mutable std::atomic<uint32_t> mWrite{0};
@@ -161,6 +201,8 @@ private:
   mutable std::atomic<int> mTraces{0};
   mutable std::atomic<int> mDropped{0};
   std::string mLastAssertion;
+  std::vector<Report> mReportsKept;
+  std::vector<std::pair<int32_t, std::string>> mTracesKept;
 };
 
 // ---------------------------------------------------------------------------
@@ -175,6 +217,8 @@ public:
 
   // In the order first added; a property added again keeps its place and takes the new value.
   std::vector<std::pair<int32_t, int32_t>> mProperties;
+  // The same properties by identifier.
+  std::map<AAX_CPropertyID, AAX_CPropertyValue> Values() const;
 
 protected:
   void* Find(const acfIID& iid) override;
@@ -201,9 +245,20 @@ struct AuxStemRecord
   std::string name;
 };
 
+// Which description call fails, and with what result: how the tests see
+// the module answer a host that refuses part of a description.
+struct FailureInjection
+{
+  std::string call; // e.g. "AddAudioIn"; empty: nothing fails
+  AAX_Result result = AAX_SUCCESS;
+  AAX_Result Check(const char* name) const { return call == name ? result : AAX_Result(AAX_SUCCESS); }
+};
+
 class HostComponentDescriptor final : public HostObject<AAX_IComponentDescriptor>
 {
 public:
+  // failure: the calls to fail (null: none); it outlives the descriptor.
+  explicit HostComponentDescriptor(const FailureInjection* failure = nullptr) : mFailure(failure) {}
   AAX_Result Clear() override;
   AAX_Result AddAudioIn(AAX_CFieldIndex field) override;
   AAX_Result AddAudioOut(AAX_CFieldIndex field) override;
@@ -233,16 +288,33 @@ public:
   std::vector<ProcessProc> mProcs;
   std::vector<std::string> mProblems; // what the module described inconsistently
 
+  // The first render callback described and what came with it (null or false when none).
+  AAX_CProcessProc RenderProc() const { return mProcs.empty() ? nullptr : mProcs.front().proc; }
+  bool HasInitOrBackground() const
+  {
+    return !mProcs.empty() && (mProcs.front().init || mProcs.front().background);
+  }
+  const HostPropertyMap* Properties() const
+  {
+    return mProcs.empty() ? nullptr : mProcs.front().properties.get();
+  }
+  // Each field in one line of text by index, e.g. "audio in", "private 8 0",
+  // "midi 3 Transport 65535" (type, name, channel mask), "data in 8 1" (size, port type).
+  std::map<AAX_CFieldIndex, std::string> Described() const;
+
 protected:
   void* Find(const acfIID& iid) override;
 
 private:
-  AAX_Result AddField(FieldRecord r);
+  AAX_Result AddField(const char* call, FieldRecord r);
+  const FailureInjection* mFailure;
 };
 
 class HostEffectDescriptor final : public HostObject<AAX_IEffectDescriptor>
 {
 public:
+  // failure: the calls to fail (null: none); it outlives the descriptor.
+  explicit HostEffectDescriptor(const FailureInjection* failure = nullptr) : mFailure(failure) {}
   AAX_Result AddComponent(IACFUnknown* component) override;
   AAX_Result AddName(const char* name) override;
   AAX_Result AddCategory(uint32_t category) override;
@@ -252,9 +324,14 @@ public:
   std::vector<std::string> mNames;
   std::vector<uint32_t> mCategories;
   std::vector<std::pair<int32_t, AAX_CProcPtr>> mProcPtrs;
+  // The procedures by identifier (a later one of the same identifier wins).
+  std::map<AAX_CPropertyID, AAX_CProcPtr> Procs() const;
 
 protected:
   void* Find(const acfIID& iid) override;
+
+private:
+  const FailureInjection* mFailure;
 };
 
 class HostCollection final : public HostObject<AAX_ICollection>
@@ -286,6 +363,14 @@ public:
   HostServices& Services() { return *mServices.get(); }
   // The collections created so far (the registration creates one).
   std::vector<Ref<HostCollection>> mCollections;
+  HostCollection* LastCollection() const
+  {
+    return mCollections.empty() ? nullptr : mCollections.back().get();
+  }
+  // The description calls to fail, for the descriptors made from now on.
+  FailureInjection mFailure;
+  // Creates no effect descriptors (answers no interface).
+  bool mRefuseEffectDescriptors = false;
 
 protected:
   void* Find(const acfIID& iid) override;
@@ -299,11 +384,21 @@ private:
 
 // The host's automation: registers parameters and answers every set request
 // later with UpdateParameterNormalizedValue, as a host's automation does.
-// The requests wait in a list that the instance drains (Instance::DeliverAutomation).
-// Non-real-time threads; the list is guarded by its own mutex.
+// Every request waits in a list that the instance drains
+// (Instance::DeliverAutomation, or AnswerSetRequests).
+// Non-real-time threads; the list is guarded by its own mutex (a test reads
+// the members directly while no other thread calls).
 class HostAutomation final : public HostObject<AAX_IAutomationDelegate>
 {
 public:
+  struct Request
+  {
+    std::string kind; // set, current, touch, release
+    std::string id;
+    double value;
+    bool operator==(const Request& o) const { return kind == o.kind && id == o.id && value == o.value; }
+  };
+
   AAX_Result RegisterParameter(AAX_CParamID id) override;
   AAX_Result UnregisterParameter(AAX_CParamID id) override;
   AAX_Result PostSetValueRequest(AAX_CParamID id, double normalizedValue) const override;
@@ -311,19 +406,24 @@ public:
   AAX_Result PostTouchRequest(AAX_CParamID id) override;
   AAX_Result PostReleaseRequest(AAX_CParamID id) override;
 
-  // Takes the waiting set requests, oldest first.
+  // Takes the waiting requests and answers the set requests among them, oldest first.
   std::vector<std::pair<std::string, double>> TakeSetRequests();
+  // Delivers the waiting set requests to effect, as a host does: later, as value updates.
+  void AnswerSetRequests(AAX_IACFEffectParameters& effect);
   int NumRegistered() const;
   int NumTouches() const { return mTouches.load(); }
   int NumReleases() const { return mReleases.load(); }
+
+  // Registrations by identifier (registered minus unregistered).
+  std::map<std::string, int> mRegistered;
+  // The waiting requests, oldest first.
+  mutable std::vector<Request> mRequests;
 
 protected:
   void* Find(const acfIID& iid) override;
 
 private:
   mutable std::mutex mMutex;
-  std::vector<std::string> mRegistered;
-  mutable std::vector<std::pair<std::string, double>> mSetRequests;
   std::atomic<int> mTouches{0};
   std::atomic<int> mReleases{0};
 };
@@ -365,8 +465,12 @@ protected:
 class HostController final : public HostObject<AAX_IController>
 {
 public:
-  HostController(double sampleRate, AAX_EStemFormat in, AAX_EStemFormat out, Ref<HostAutomation> automation,
-                 Ref<HostTransport> transport);
+  // automation, transport: answered when not null; not held, the owner keeps
+  // them alive longer than the controller.
+  explicit HostController(HostAutomation* automation = nullptr, HostTransport* transport = nullptr)
+      : mAutomation(automation), mTransport(transport)
+  {
+  }
   AAX_Result GetSampleRate(double* sampleRate) const override;
   AAX_Result GetInputStemFormat(AAX_EStemFormat* format) const override;
   AAX_Result GetOutputStemFormat(AAX_EStemFormat* format) const override;
@@ -382,23 +486,42 @@ public:
   // to an editor's query (with a reference for the caller). Not held: the
   // instance owns it and clears it here before releasing it.
   void SetEffect(IACFUnknown* effect) { mEffect.store(effect); }
+  // One posted packet. Up to kInline bytes stay in the record itself, so that
+  // posting into a list with room to spare never allocates.
+  struct Packet
+  {
+    static constexpr uint32_t kInline = 16;
+    AAX_CFieldIndex field = 0;
+    uint32_t size = 0;
+    uint8_t inlineBytes[kInline] = {};
+    std::vector<uint8_t> largeBytes;
+    const uint8_t* Data() const { return size <= kInline ? inlineBytes : largeBytes.data(); }
+  };
   // The packets posted since the last call, oldest first.
-  std::vector<std::pair<AAX_CFieldIndex, std::vector<uint8_t>>> TakePackets();
+  std::vector<Packet> TakePackets();
+
+  // Set before the module is initialized (user-interface thread).
+  double mSampleRate = 48000.;
+  AAX_EStemFormat mInputStemFormat = AAX_eStemFormat_Stereo;
+  AAX_EStemFormat mOutputStemFormat = AAX_eStemFormat_Stereo;
+  // The packets waiting for TakePackets; a caller may reserve room in it.
+  std::vector<Packet> mPackets;
+  // A packet of 8 bytes for this field (-1: none) is also copied into
+  // mStateNum when posted, as a render context's data-in port would hold it.
+  AAX_CFieldIndex mStateField = -1;
+  int64_t mStateNum = 0;
+  // The latency last reported, in samples.
+  std::atomic<int32_t> mLatency{0};
 
 protected:
   void* Find(const acfIID& iid) override;
 
 private:
-  double mSampleRate;
-  AAX_EStemFormat mIn;
-  AAX_EStemFormat mOut;
-  Ref<HostAutomation> mAutomation;
-  Ref<HostTransport> mTransport;
+  HostAutomation* mAutomation;
+  HostTransport* mTransport;
   std::atomic<IACFUnknown*> mEffect{nullptr};
-  std::atomic<int32_t> mLatency{0};
   std::atomic<int> mLatencyReports{0};
   std::mutex mPacketMutex;
-  std::vector<std::pair<AAX_CFieldIndex, std::vector<uint8_t>>> mPackets;
 };
 
 // A MIDI node of a render-context field. Input nodes deliver no packets;
@@ -412,6 +535,8 @@ public:
   AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override;
   AAX_ITransport* GetTransport() override;
   int NumPosted() const { return mPosted.load(); }
+  // Times the module asked the node for the transport (render thread).
+  std::atomic<int> mTransportRequests{0};
 
 private:
   AAX_EMIDINodeType mType;
@@ -434,7 +559,6 @@ public:
   void Set(const AAX_IString& other) override { mText = other.Get() ? other.Get() : ""; }
   const std::string& Str() const { return mText; }
 
-private:
   std::string mText;
 };
 

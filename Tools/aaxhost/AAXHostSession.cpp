@@ -181,8 +181,10 @@ Instance::Instance(Session& session, const EffectRecord& effect, const Component
   mOutChannels = AAX_StemFormatChannelCount(component.OutputStemFormat());
   mAutomation = MakeRef<HostAutomation>();
   mTransport = MakeRef<HostTransport>();
-  mController = MakeRef<HostController>(sampleRate, component.InputStemFormat(), component.OutputStemFormat(),
-                                        mAutomation, mTransport);
+  mController = MakeRef<HostController>(mAutomation.get(), mTransport.get());
+  mController->mSampleRate = sampleRate;
+  mController->mInputStemFormat = component.InputStemFormat();
+  mController->mOutputStemFormat = component.OutputStemFormat();
   mLastPump = std::chrono::steady_clock::now();
 }
 
@@ -338,10 +340,10 @@ void Instance::PrepareBlock(const float* const* in, float* const* out, int n, in
   // The posted state number goes into the data-in port of the context.
   for (auto& packet : mController->TakePackets())
   {
-    if (packet.first != mDataInField || !mDataIn) continue;
-    const size_t bytes = std::min<size_t>(packet.second.size(), mDataInSize);
-    std::memcpy(mDataIn, packet.second.data(), bytes);
-    if (bytes == sizeof(int64_t)) std::memcpy(&mLastState, packet.second.data(), sizeof(int64_t));
+    if (packet.field != mDataInField || !mDataIn) continue;
+    const size_t bytes = std::min<size_t>(packet.size, mDataInSize);
+    std::memcpy(mDataIn, packet.Data(), bytes);
+    if (bytes == sizeof(int64_t)) std::memcpy(&mLastState, packet.Data(), sizeof(int64_t));
   }
   if (stateBehind > 0 && mDataIn && mDataInSize == sizeof(int64_t))
   {

@@ -177,6 +177,8 @@ private:
   int mOutChannels = 0;
   AAX_IACFEffectParameters* mEffect = nullptr;
   bool mInitialized = false;
+  // The controller answers these two without holding them: declared first,
+  // they are released after it.
   Ref<HostAutomation> mAutomation;
   Ref<HostTransport> mTransport;
   Ref<HostController> mController;

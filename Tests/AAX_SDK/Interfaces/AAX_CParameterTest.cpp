@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-using aaxtest::AutomationDelegate;
+using AutomationDelegate = aaxhost::HostAutomation;
 using Request = AutomationDelegate::Request;
 
 namespace
@@ -45,10 +45,10 @@ TEST(AAXParameter, LongIdentifierIsReportedAndCut)
   const std::string longId(40, 'x');
   auto p = MakeInt(longId.c_str());
   EXPECT_EQ(std::string(p->Identifier()), std::string(31, 'x'));
-  ASSERT_EQ(host.mServices.mReports.size(), 1u);
-  EXPECT_EQ(host.mServices.mReports[0].expression, "len < eParemeterDefaultMaxIdentifierSize");
-  EXPECT_EQ(host.mServices.mReports[0].flags, 1);
-  EXPECT_NE(host.mServices.mReports[0].file.find("AAX_CParameterValue.h"), std::string::npos);
+  ASSERT_EQ(host.mServices.Reports().size(), 1u);
+  EXPECT_EQ(host.mServices.Reports()[0].expression, "len < eParemeterDefaultMaxIdentifierSize");
+  EXPECT_EQ(host.mServices.Reports()[0].flags, 1);
+  EXPECT_NE(host.mServices.Reports()[0].file.find("AAX_CParameterValue.h"), std::string::npos);
   std::unique_ptr<AAX_IParameterValue> value(p->CloneValue());
   EXPECT_STREQ(value->Identifier(), p->Identifier());
   int32_t v = 0;
@@ -64,8 +64,8 @@ TEST(AAXParameter, StepsMapBothWays)
   auto p = MakeInt();
   p->SetNumberOfSteps(0); // refused with a report; keeps 128
   EXPECT_EQ(p->GetNumberOfSteps(), 128u);
-  ASSERT_EQ(host.mServices.mReports.size(), 1u);
-  EXPECT_EQ(host.mServices.mReports[0].expression, "0 < numSteps");
+  ASSERT_EQ(host.mServices.Reports().size(), 1u);
+  EXPECT_EQ(host.mServices.Reports()[0].expression, "0 < numSteps");
 
   struct
   {
@@ -128,7 +128,7 @@ TEST(AAXParameter, SetValueWithAutomationWaitsForTheHost)
 
 TEST(AAXParameter, WrapperWithoutHostAutomationLosesSetRequestsSilently)
 {
-  aaxtest::Controller controller; // offers no automation interface
+  aaxhost::HostController controller; // offers no automation interface
   AAX_VAutomationDelegate wrapper(&controller);
   EXPECT_FALSE(wrapper.IsSupported());
   EXPECT_EQ(wrapper.PostSetValueRequest("3", 0.5), AAX_ERROR_NULL_OBJECT);

@@ -25,12 +25,14 @@ constexpr int kNumKestrineParams = 11;
 class Instance
 {
 public:
-  Instance(aaxtest::EffectDescriptor& effect, double sampleRate, AAX_EStemFormat format)
+  Instance(aaxhost::HostEffectDescriptor& effect, double sampleRate, AAX_EStemFormat format)
   {
     controller.mSampleRate = sampleRate;
-    controller.mStemFormat = format;
-    auto create = reinterpret_cast<AAX_CCreateEffectParametersProc>(effect.mProcs.at(0));
-    render = effect.mComponents.at(format == AAX_eStemFormat_Mono ? 0 : 1)->mProcessProc;
+    controller.mInputStemFormat = controller.mOutputStemFormat = format;
+    controller.mStateField = 25;
+    aaxtest::UseTestTransport(transport);
+    auto create = reinterpret_cast<AAX_CCreateEffectParametersProc>(effect.Procs().at(0));
+    render = effect.mComponents.at(format == AAX_eStemFormat_Mono ? 0 : 1)->RenderProc();
     AAX_IEffectParameters* created = create();
     if (!created) return;
     void* p = nullptr;
@@ -49,7 +51,7 @@ public:
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  int Channels() const { return AAX_StemFormatChannelCount(controller.mStemFormat); }
+  int Channels() const { return AAX_StemFormatChannelCount(controller.mInputStemFormat); }
 
   // Renders one block of input (one vector per channel); the result is in output.
   void Render(const std::vector<std::vector<float>>& input)
@@ -83,10 +85,10 @@ public:
     return v;
   }
 
-  aaxtest::AutomationDelegate automation;
-  aaxtest::Controller controller{&automation};
-  aaxtest::Transport transport;
-  aaxtest::TransportNode transportNode{&transport};
+  aaxhost::HostAutomation automation;
+  aaxhost::HostController controller{&automation};
+  aaxhost::HostTransport transport;
+  aaxhost::HostMIDINode transportNode{AAX_eMIDINodeType_Transport, &transport};
   AAX_IACFEffectParameters* parameters = nullptr;
   AAX_Result initResult = -1;
   AAX_CProcessProc render = nullptr;
@@ -145,20 +147,20 @@ protected:
   }
 
   // Registers and answers the one effect described, or null.
-  aaxtest::EffectDescriptor* Register()
+  aaxhost::HostEffectDescriptor* Register()
   {
     IACFPluginDefinition* definition = nullptr;
     registerResult = x.registerPlugin(&host, &definition);
     if (definition) definition->Release();
-    aaxtest::Collection* collection = host.LastCollection();
+    aaxhost::HostCollection* collection = host.LastCollection();
     if (registerResult != 0 || !collection || collection->mEffects.size() != 1) return nullptr;
-    return collection->mEffects[0].second;
+    return collection->mEffects[0].second.get();
   }
 
   static aaxhost::Module* sModule;
   static std::string sLoadError;
   ACFModuleExports x;
-  aaxtest::Host host;
+  aaxhost::HostRoot host;
   AAX_Result registerResult = -1;
 };
 aaxhost::Module* ModuleTest::sModule = nullptr;
@@ -186,7 +188,7 @@ TEST_F(ModuleTest, ExportsAnswerModuleQueries)
 
 TEST_F(ModuleTest, LiveInstanceKeepsTheModuleLoaded)
 {
-  aaxtest::EffectDescriptor* effect = Register();
+  aaxhost::HostEffectDescriptor* effect = Register();
   ASSERT_NE(effect, nullptr);
   EXPECT_EQ(x.canUnloadNow(&host), 0) << "registration leaves no object behind";
   {
@@ -201,22 +203,22 @@ TEST_F(ModuleTest, LiveInstanceKeepsTheModuleLoaded)
 
 TEST_F(ModuleTest, DescribesTheEffectIdentity)
 {
-  aaxtest::EffectDescriptor* effect = Register();
+  aaxhost::HostEffectDescriptor* effect = Register();
   ASSERT_NE(effect, nullptr) << registerResult;
-  const aaxtest::Collection& collection = *host.LastCollection();
+  const aaxhost::HostCollection& collection = *host.LastCollection();
   EXPECT_EQ(collection.mEffects[0].first, "com.Marlowfen.aax.Kestrine");
   EXPECT_EQ(effect->mNames, (std::vector<std::string>{"Kestrine", "Kestrine"}));
   EXPECT_EQ(collection.mPackageNames, (std::vector<std::string>{"Kestrine", "Kestrine"}));
   EXPECT_EQ(effect->mCategories, std::vector<uint32_t>{64});
   EXPECT_EQ(collection.mManufacturerName, "Mwfn");
   EXPECT_EQ(collection.mPackageVersion, 65537u);
-  EXPECT_EQ(effect->mProcs.size(), 2u);
-  EXPECT_TRUE(effect->mProcs.count(0) && effect->mProcs.count(1));
+  EXPECT_EQ(effect->Procs().size(), 2u);
+  EXPECT_TRUE(effect->Procs().count(0) && effect->Procs().count(1));
 }
 
 TEST_F(ModuleTest, DescribesMonoThenStereoComponents)
 {
-  aaxtest::EffectDescriptor* effect = Register();
+  aaxhost::HostEffectDescriptor* effect = Register();
   ASSERT_NE(effect, nullptr) << registerResult;
   ASSERT_EQ(effect->mComponents.size(), 2u);
 
@@ -230,11 +232,11 @@ TEST_F(ModuleTest, DescribesMonoThenStereoComponents)
   for (size_t i = 0; i < 2; ++i)
   {
     SCOPED_TRACE(i);
-    const aaxtest::ComponentDescriptor& c = *effect->mComponents[i];
-    ASSERT_NE(c.mProcessProc, nullptr);
-    EXPECT_FALSE(c.mHasInitOrBackground);
-    ASSERT_NE(c.mProperties, nullptr);
-    const auto& p = c.Properties().mValues;
+    const aaxhost::HostComponentDescriptor& c = *effect->mComponents[i];
+    ASSERT_NE(c.RenderProc(), nullptr);
+    EXPECT_FALSE(c.HasInitOrBackground());
+    ASSERT_NE(c.Properties(), nullptr);
+    const auto p = c.Properties()->Values();
     char native[5] = {}, audioSuite[5] = {};
     for (int b = 0; b < 4; ++b)
     {
@@ -252,27 +254,28 @@ TEST_F(ModuleTest, DescribesMonoThenStereoComponents)
     EXPECT_EQ(p.at(300), 1);
     EXPECT_EQ(p.at(306), 1);
     for (AAX_CPropertyID absent : {151, 90, 91, 116, 304}) EXPECT_EQ(p.count(absent), 0u) << absent;
-    EXPECT_EQ(c.mAuxStems, 0);
+    EXPECT_EQ(c.mAuxStems.size(), 0u);
   }
 }
 
 TEST_F(ModuleTest, EveryComponentDescribesFields0To25AndNo26)
 {
-  aaxtest::EffectDescriptor* effect = Register();
+  aaxhost::HostEffectDescriptor* effect = Register();
   ASSERT_NE(effect, nullptr) << registerResult;
-  for (const aaxtest::ComponentDescriptor* c : effect->mComponents)
+  for (const auto& component : effect->mComponents)
   {
-    ASSERT_EQ(c->mFields.size(), 26u);
-    EXPECT_EQ(c->mFields.begin()->first, 0);
-    EXPECT_EQ(c->mFields.rbegin()->first, 25);
-    EXPECT_EQ(c->mFields.at(0), "audio in");
-    EXPECT_EQ(c->mFields.at(1), "audio out");
-    EXPECT_EQ(c->mFields.at(2), "length");
-    EXPECT_EQ(c->mFields.at(3), "clock");
-    for (int f : {4, 5, 6, 8, 15, 22, 24}) EXPECT_EQ(c->mFields.at(f), "private 4 0") << f;
-    EXPECT_EQ(c->mFields.at(7), "midi 3 Transport 65535");
-    EXPECT_EQ(c->mFields.at(23), "private 8 0");
-    EXPECT_EQ(c->mFields.at(25), "data in 8 1");
+    const auto fields = component->Described();
+    ASSERT_EQ(fields.size(), 26u);
+    EXPECT_EQ(fields.begin()->first, 0);
+    EXPECT_EQ(fields.rbegin()->first, 25);
+    EXPECT_EQ(fields.at(0), "audio in");
+    EXPECT_EQ(fields.at(1), "audio out");
+    EXPECT_EQ(fields.at(2), "length");
+    EXPECT_EQ(fields.at(3), "clock");
+    for (int f : {4, 5, 6, 8, 15, 22, 24}) EXPECT_EQ(fields.at(f), "private 4 0") << f;
+    EXPECT_EQ(fields.at(7), "midi 3 Transport 65535");
+    EXPECT_EQ(fields.at(23), "private 8 0");
+    EXPECT_EQ(fields.at(25), "data in 8 1");
   }
 }
 
@@ -293,14 +296,14 @@ TEST_F(ModuleTest, RegistrationFailuresAnswerTheHostCallsCode)
   for (const Case& c : table)
   {
     SCOPED_TRACE(c.failingCall);
-    host.mServices.mTraces.clear();
+    host.Services().Traces().clear();
     host.mRefuseEffectDescriptors = !*c.failingCall;
     host.mFailure = {c.failingCall, c.code};
     IACFPluginDefinition* definition = reinterpret_cast<IACFPluginDefinition*>(&host);
     EXPECT_EQ(x.registerPlugin(&host, &definition), c.code);
     EXPECT_EQ(definition, nullptr);
     bool found = false;
-    for (const auto& t : host.mServices.mTraces) found |= t.second.find(c.traced) != std::string::npos;
+    for (const auto& t : host.Services().Traces()) found |= t.second.find(c.traced) != std::string::npos;
     EXPECT_TRUE(found) << "no trace containing " << c.traced;
     EXPECT_EQ(x.canUnloadNow(&host), 0);
   }
@@ -317,7 +320,7 @@ protected:
     effect = Register();
     ASSERT_NE(effect, nullptr) << registerResult;
   }
-  aaxtest::EffectDescriptor* effect = nullptr;
+  aaxhost::HostEffectDescriptor* effect = nullptr;
 };
 
 TEST_F(InstanceTest, RegistersMasterBypassFirstThenOneParameterPerFrameworkParameter)
@@ -327,15 +330,15 @@ TEST_F(InstanceTest, RegistersMasterBypassFirstThenOneParameterPerFrameworkParam
   int32_t count = 0;
   instance.parameters->GetNumberOfParameters(&count);
   EXPECT_EQ(count, kNumKestrineParams + 1);
-  aaxtest::HostString id("x");
+  aaxhost::HostString id("x");
   EXPECT_EQ(instance.parameters->GetParameterIDFromIndex(0, &id), 0);
   EXPECT_EQ(id.mText, "");
-  aaxtest::HostString name;
+  aaxhost::HostString name;
   instance.parameters->GetParameterName("", &name);
   EXPECT_EQ(name.mText, "Master Bypass");
   instance.parameters->GetParameterName("8", &name);
   EXPECT_EQ(name.mText, "Mode");
-  aaxtest::HostString text;
+  aaxhost::HostString text;
   instance.parameters->GetParameterValueString("8", &text, 31);
   EXPECT_EQ(text.mText, "Saturator");
 }

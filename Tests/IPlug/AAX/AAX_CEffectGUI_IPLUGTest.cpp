@@ -22,7 +22,7 @@ using iplug::igraphics::IGraphics;
 
 // The host's view container, both versions: a native window (or none), the
 // size requests it received, and the click offers, answered as set.
-class ViewContainer : public aaxtest::HostObject<AAX_IViewContainer_V2>
+class ViewContainer : public aaxhost::HostObject<AAX_IViewContainer_V2>
 {
 public:
   explicit ViewContainer(void* window) : mWindow(window) {}
@@ -74,8 +74,7 @@ protected:
     // The test owns the effect: a reference of its own keeps the editor's
     // release from deleting it.
     static_cast<AAX_IACFEffectParameters&>(mEffect).AddRef();
-    mController.mEffect = static_cast<AAX_IACFEffectParameters*>(&mEffect);
-    mController.mEffectIID = &IID_AAX_IACFEffectParameters;
+    mController.SetEffect(static_cast<AAX_IACFEffectParameters*>(&mEffect));
     IACFUnknown* made = AAX_CEffectGUI_IPLUG::Create();
     ASSERT_NE(made, nullptr);
     void* p = nullptr;
@@ -94,7 +93,7 @@ protected:
   AAX_Result Init() { return mGUI->Initialize(static_cast<AAX_IController*>(&mController)); }
 
   Kestrine mEffect{iplug::InstanceInfo{}};
-  aaxtest::Controller mController;
+  aaxhost::HostController mController;
   std::unique_ptr<kestrine_test::EditorHostWindow> mWindow;
   // Outlives the editor object's Uninitialize in TearDown.
   std::unique_ptr<ViewContainer> mContainer;
@@ -130,7 +129,7 @@ TEST_F(EditorBindingTest, AnswersWithoutAWindow)
   ASSERT_EQ(Init(), AAX_SUCCESS);
   // Before any window: no view object to highlight in.
   EXPECT_EQ(mGUI->SetControlHighlightInfo("2", 1, AAX_eHighlightColor_Red), AAX_ERROR_INVALID_PARAMETER_ID);
-  aaxtest::HostString label;
+  aaxhost::HostString label;
   for (AAX_EPlugInStrings selector : {0, 1, 7})
     EXPECT_EQ(mGUI->GetCustomLabel(selector, &label), AAX_ERROR_NULL_OBJECT);
   // A container without a native window opens nothing.

@@ -30,6 +30,7 @@ struct Context
     fields[kFieldPrivateData] = &privateData;
     fields[kFieldCurrentStateNum] = &stateNum;
     fields[kFieldSideChain] = nullptr;
+    aaxtest::UseTestTransport(transport);
   }
   void Render(int64_t target)
   {
@@ -47,8 +48,8 @@ struct Context
   float* outputs[2] = {out[0], out[1]};
   int32_t numSamples = 64;
   int64_t stateNum = 0;
-  aaxtest::Transport transport;
-  aaxtest::TransportNode node{&transport};
+  aaxhost::HostTransport transport;
+  aaxhost::HostMIDINode node{AAX_eMIDINodeType_Transport, &transport};
 };
 
 // One synchronized parameter "gain" (0..100); records what each render call receives.
@@ -76,7 +77,7 @@ public:
     mCalls.push_back(call);
   }
   // Posts a new gain, then generates coefficients; answers the state number posted.
-  int64_t Generate(int gain, aaxtest::Controller& controller)
+  int64_t Generate(int gain, aaxhost::HostController& controller)
   {
     if (gain >= 0) UpdateParameterNormalizedValue("gain", gain / 100.0, AAX_eUpdateSource_Parameter);
     GenerateCoefficients();
@@ -90,6 +91,7 @@ class SyncedFixture : public ::testing::Test
 protected:
   void SetUp() override
   {
+    controller.mStateField = 25;
     instance = new SyncedParameters;
     instance->AddRef();
     instance->Initialize(static_cast<AAX_IController*>(&controller));
@@ -99,7 +101,7 @@ protected:
     instance->Uninitialize();
     instance->Release();
   }
-  aaxtest::Controller controller;
+  aaxhost::HostController controller;
   SyncedParameters* instance = nullptr;
 };
 
@@ -154,8 +156,8 @@ TEST_F(SyncedFixture, PrivateDataOfAnotherSizeIsReported)
   aaxtest::ScopedHostServices host;
   uint64_t block[2] = {~0ull, ~0ull};
   EXPECT_EQ(instance->ResetFieldData(kFieldPrivateData, block, 4), 0);
-  ASSERT_EQ(host.mServices.mReports.size(), 1u);
-  EXPECT_EQ(host.mServices.mReports[0].expression, "iDataSize == sizeof(AAX_SIPlugPrivateData)");
+  ASSERT_EQ(host.mServices.Reports().size(), 1u);
+  EXPECT_EQ(host.mServices.Reports()[0].expression, "iDataSize == sizeof(AAX_SIPlugPrivateData)");
   EXPECT_EQ(block[0] & 0xFFFFFFFFull, 0u); // the four bytes given are zeroed
   EXPECT_EQ(block[1], ~0ull);
 }
@@ -192,7 +194,7 @@ TEST(IPlugAAXTransport, TickPositionBecomesQuarterNotesNeverNegative)
   for (const auto& [ticks, ppq] : table)
   {
     SCOPED_TRACE(ticks);
-    aaxtest::Controller controller;
+    aaxhost::HostController controller;
     auto* plugin = new TransportPlugin;
     plugin->AddRef();
     plugin->Initialize(static_cast<AAX_IController*>(&controller));
@@ -265,8 +267,8 @@ template <typename Call> std::vector<uint64_t> EscapesWhenMemoryRunsOut(Call cal
 
 TEST(IPlugAAXBoundary, NoExceptionLeavesTheModuleWhenMemoryRunsOut)
 {
-  aaxtest::Controller controller;
-  controller.mPosted.reserve(100000); // the host's own bookkeeping never runs out here
+  aaxhost::HostController controller;
+  controller.mPackets.reserve(100000); // the host's own bookkeeping never runs out here
   auto* plugin = new BoundaryPlugin;
   plugin->AddRef();
   ASSERT_EQ(plugin->Initialize(static_cast<AAX_IController*>(&controller)), AAX_SUCCESS);

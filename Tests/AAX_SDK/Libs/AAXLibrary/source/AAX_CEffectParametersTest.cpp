@@ -62,8 +62,8 @@ protected:
     return s.StdString();
   }
 
-  aaxtest::AutomationDelegate mAutomation;
-  aaxtest::Controller mController{&mAutomation};
+  aaxhost::HostAutomation mAutomation;
+  aaxhost::HostController mController{&mAutomation};
   TestEffect mEffect;
 };
 } // namespace
@@ -292,8 +292,8 @@ TEST(AAXEffectParametersLifetime, ReleaseToZeroDeletesAndLiveCountFollows)
 
 TEST(AAXEffectParametersLifetime, InitializedObjectUnregistersOnFinalRelease)
 {
-  aaxtest::AutomationDelegate automation;
-  aaxtest::Controller controller(&automation);
+  aaxhost::HostAutomation automation;
+  aaxhost::HostController controller(&automation);
   auto* effect = new TestEffect();
   effect->AddRef();
   ASSERT_EQ(effect->Initialize(&controller), AAX_SUCCESS);
@@ -306,7 +306,7 @@ TEST(AAXEffectParametersLifetime, InitializedObjectUnregistersOnFinalRelease)
 
 TEST(AAXEffectParametersLifetime, WithoutHostAutomationSetRequestsDoNothing)
 {
-  aaxtest::Controller controller; // no automation interface
+  aaxhost::HostController controller; // no automation interface
   TestEffect effect;
   ASSERT_EQ(effect.Initialize(&controller), AAX_SUCCESS);
   EXPECT_EQ(effect.SetParameterNormalizedValue("1", 1.0), AAX_SUCCESS);

@@ -12,7 +12,7 @@
 
 namespace
 {
-class ViewContainerV1 : public aaxtest::HostObject<AAX_IViewContainer>
+class ViewContainerV1 : public aaxhost::HostObject<AAX_IViewContainer>
 {
 public:
   int32_t GetType() override { return 1; }
@@ -37,7 +37,7 @@ protected:
   }
 };
 
-class ViewContainerV2 : public aaxtest::HostObject<AAX_IViewContainer_V2>
+class ViewContainerV2 : public aaxhost::HostObject<AAX_IViewContainer_V2>
 {
 public:
   int32_t GetType() override { return 1; }
@@ -58,7 +58,7 @@ protected:
 };
 
 // A host factory that can refuse one class.
-class Factory : public aaxtest::HostObject<IACFComponentFactory>
+class Factory : public aaxhost::HostObject<IACFComponentFactory>
 {
 public:
   ACFRESULT CreateComponent(const acfCLSID& clsid, IACFUnknown*, const acfIID&, void** ppv) override
@@ -74,7 +74,7 @@ public:
     return kACFResult_NoInterface; // the descriptors themselves are not needed here
   }
 
-  class Collection : public aaxtest::HostObject<AAX_ICollection>
+  class Collection : public aaxhost::HostObject<AAX_ICollection>
   {
   public:
     AAX_Result AddEffect(const char*, IACFUnknown*) override { return AAX_SUCCESS; }
@@ -129,7 +129,7 @@ TEST(AAXHostWrappers, NewerOperationsDistinguishOlderVersionFromNone)
 
 TEST(AAXHostWrappers, ControllerWithoutInterfaceAnswersNullObject)
 {
-  aaxtest::HostServices notAController;
+  aaxhost::HostServices notAController;
   AAX_VController controller(&notAController);
   double rate = 0;
   EXPECT_EQ(controller.GetSampleRate(&rate), AAX_ERROR_NULL_OBJECT);
@@ -137,7 +137,7 @@ TEST(AAXHostWrappers, ControllerWithoutInterfaceAnswersNullObject)
   AAX_VTransport transport(nullptr);
   EXPECT_EQ(transport.GetCurrentTempo(&rate), AAX_ERROR_NULL_OBJECT);
 
-  aaxtest::Controller host;
+  aaxhost::HostController host;
   AAX_VController real(&host);
   EXPECT_EQ(real.SetSignalLatency(88), AAX_SUCCESS);
   EXPECT_EQ(host.mLatency, 88);
@@ -203,9 +203,9 @@ TEST(AAXResults, CheckedResultThrowsOutsideTheAcceptedSetAndTraces)
   {
     EXPECT_EQ(e.Result(), AAX_ERROR_NULL_OBJECT);
   }
-  ASSERT_EQ(host.mServices.mTraces.size(), 1u);
-  EXPECT_EQ(host.mServices.mTraces[0].first, 0x4000000);
-  EXPECT_EQ(host.mServices.mTraces[0].second, "AAX_CheckedResult - throwing AAX_ERROR_NULL_OBJECT (-20004)");
+  ASSERT_EQ(host.mServices.Traces().size(), 1u);
+  EXPECT_EQ(host.mServices.Traces()[0].first, 0x4000000);
+  EXPECT_EQ(host.mServices.Traces()[0].second, "AAX_CheckedResult - throwing AAX_ERROR_NULL_OBJECT (-20004)");
 
   guard.AddAcceptedResult(AAX_ERROR_UNIMPLEMENTED);
   EXPECT_NO_THROW(guard = AAX_ERROR_UNIMPLEMENTED);
@@ -221,15 +221,15 @@ TEST(AAXHostServices, ReportsGoToTheHostAndAreSkippedWithoutIt)
     const int line = __LINE__ + 1;
     AAX_ASSERT(1 == 2);
     AAX_TRACE(AAX::kTracePriority_High, "value %d", 42);
-    ASSERT_EQ(host.mServices.mReports.size(), 1u);
-    EXPECT_EQ(host.mServices.mReports[0].expression, "1 == 2");
-    EXPECT_EQ(host.mServices.mReports[0].line, line);
-    EXPECT_NE(host.mServices.mReports[0].file.find("AAX_HostWrappersTest.cpp"), std::string::npos);
-    ASSERT_EQ(host.mServices.mTraces.size(), 1u);
-    EXPECT_EQ(host.mServices.mTraces[0].second, "value 42");
-    EXPECT_EQ(host.mServices.mTraces[0].first, 0x8000000);
+    ASSERT_EQ(host.mServices.Reports().size(), 1u);
+    EXPECT_EQ(host.mServices.Reports()[0].expression, "1 == 2");
+    EXPECT_EQ(host.mServices.Reports()[0].line, line);
+    EXPECT_NE(host.mServices.Reports()[0].file.find("AAX_HostWrappersTest.cpp"), std::string::npos);
+    ASSERT_EQ(host.mServices.Traces().size(), 1u);
+    EXPECT_EQ(host.mServices.Traces()[0].second, "value 42");
+    EXPECT_EQ(host.mServices.Traces()[0].first, 0x8000000);
     // A second start-up with a host object changes nothing.
-    aaxtest::HostServices other;
+    aaxhost::HostServices other;
     AAX_VHostServices* before = AAX_CHostServices::Get();
     AAX_CHostServices::Set(&other);
     EXPECT_EQ(AAX_CHostServices::Get(), before);
@@ -254,7 +254,7 @@ private:
 
 TEST(AAXUnknown, AggregatedObjectForwardsToItsOuterObject)
 {
-  aaxtest::HostServices outer;
+  aaxhost::HostServices outer;
   bool gone = false;
   auto* inner = new Counted(&outer, &gone);
   EXPECT_EQ(inner->GetOuterUnknown(), &outer);
