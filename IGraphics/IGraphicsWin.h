@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -165,11 +166,16 @@ public:
   // [any] What the vertical-blank thread found: the three functions, and how
   // many waits succeeded (0 when every wait failed and it slept instead).
   // Atomics it writes.
-  bool VBlankFunctionsFound() const { return mVBlankFunctions.load(); }
-  unsigned VBlankWaitsSucceeded() const { return mVBlankWaits.load(); }
-  unsigned VBlankCount() const { return mVBlankCount.load(); }
+  bool VBlankFunctionsFound() const { return mVBlank && mVBlank->functions.load(); }
+  unsigned VBlankWaitsSucceeded() const { return mVBlank ? mVBlank->waits.load() : 0u; }
+  unsigned VBlankCount() const { return mVBlank ? mVBlank->count.load() : 0u; }
   // [ui]
   bool VBlankThreadRunning() const { return mVBlankThread != nullptr; }
+  // [ui] How long closing waits for the vertical-blank thread to stop, in
+  // milliseconds (10 s); a test shortens it to see a thread outlive its wait.
+  void SetVBlankStopWaitMs(DWORD ms) { mVBlankStopWaitMs = ms; }
+  // [any] Vertical-blank threads of the process still running.
+  static int VBlankThreadsAlive() { return sVBlankThreadsAlive.load(); }
 
   // The DPI query (GetDpiForWindow when user32 has it); a test replaces it.
   using DpiQuery = UINT(WINAPI*)(HWND);
@@ -264,13 +270,23 @@ private:
   float mLastX = -1.f;
   float mLastY = -1.f;
 
-  // Display clock.
+  // Display clock. The vertical-blank thread touches only this block, which
+  // it holds a reference to: a thread that does not stop within the wait
+  // finishes on its own, never touching a window object that is gone.
+  struct VBlankShared
+  {
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> count{0};
+    std::atomic<bool> functions{false};
+    std::atomic<unsigned> waits{0};
+    HWND wnd = nullptr;
+    HDC dc = nullptr;
+  };
   bool mVBlankMode = false;
-  std::atomic<bool> mVBlankStop{false};
+  std::shared_ptr<VBlankShared> mVBlank;
   HANDLE mVBlankThread = nullptr;
-  std::atomic<unsigned> mVBlankCount{0};
-  std::atomic<bool> mVBlankFunctions{false};
-  std::atomic<unsigned> mVBlankWaits{0};
+  DWORD mVBlankStopWaitMs = 10000;
+  static std::atomic<int> sVBlankThreadsAlive;
   unsigned mVBlankSkipUntil = 0;
   bool mTimerRunning = false;
 };

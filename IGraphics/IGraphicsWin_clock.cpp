@@ -8,6 +8,7 @@
 #include "IPlugLogger.h"
 
 #include <cstring>
+#include <memory>
 
 namespace iplug
 {
@@ -44,13 +45,22 @@ using KmtWaitFn = LONG(APIENTRY*)(const KmtWaitForVerticalBlankEvent*);
 
 // ----- Display clock
 
+std::atomic<int> IGraphicsWin::sVBlankThreadsAlive{0};
+
 void IGraphicsWin::StartDisplayClock()
 {
   if (mVBlankMode)
   {
-    mVBlankStop = false;
-    mVBlankThread = CreateThread(nullptr, 0, VBlankThreadProc, this, 0, nullptr);
+    mVBlank = std::make_shared<VBlankShared>();
+    mVBlank->wnd = mWnd;
+    mVBlank->dc = mDC;
+    // The thread's own reference, given up when it ends.
+    auto* held = new std::shared_ptr<VBlankShared>(mVBlank);
+    ++sVBlankThreadsAlive;
+    mVBlankThread = CreateThread(nullptr, 0, VBlankThreadProc, held, 0, nullptr);
     if (mVBlankThread) return;
+    --sVBlankThreadsAlive;
+    delete held;
     mVBlankMode = false;
   }
   mTimerRunning = SetTimer(mWnd, kDisplayTimerID, TimerPeriodMs(FPS()), nullptr) != 0;
@@ -60,9 +70,10 @@ void IGraphicsWin::StopDisplayClock()
 {
   if (mVBlankThread)
   {
-    mVBlankStop = true;
-    if (WaitForSingleObject(mVBlankThread, 10000) != WAIT_OBJECT_0)
-      Trace(TRACELOC, "the vertical-blank thread did not stop within 10 s");
+    mVBlank->stop = true;
+    if (WaitForSingleObject(mVBlankThread, mVBlankStopWaitMs) != WAIT_OBJECT_0)
+      Trace(TRACELOC, "the vertical-blank thread did not stop within %lu ms: it ends on its own",
+            static_cast<unsigned long>(mVBlankStopWaitMs));
     CloseHandle(mVBlankThread);
     mVBlankThread = nullptr;
   }
@@ -75,7 +86,8 @@ void IGraphicsWin::StopDisplayClock()
 // nothing but its own adapter handle, the counter and the stop flag.
 DWORD WINAPI IGraphicsWin::VBlankThreadProc(LPVOID param)
 {
-  auto* self = static_cast<IGraphicsWin*>(param);
+  std::unique_ptr<std::shared_ptr<VBlankShared>> held(static_cast<std::shared_ptr<VBlankShared>*>(param));
+  VBlankShared& shared = **held;
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
   HMODULE gdi = LoadLibraryW(L"gdi32.dll");
   KmtOpenFn open = nullptr;
@@ -90,14 +102,14 @@ DWORD WINAPI IGraphicsWin::VBlankThreadProc(LPVOID param)
         reinterpret_cast<void*>(GetProcAddress(gdi, "D3DKMTWaitForVerticalBlankEvent")));
   }
   const bool functions = open && close && wait;
-  self->mVBlankFunctions = functions;
+  shared.functions = functions;
   bool adapterOpen = false;
   KmtOpenAdapterFromHdc adapter{};
   DWORD lastFailure = 0;
   bool failedBefore = false;
-  const HWND wnd = self->mWnd;
-  const HDC dc = self->mDC;
-  while (!self->mVBlankStop.load())
+  const HWND wnd = shared.wnd;
+  const HDC dc = shared.dc;
+  while (!shared.stop.load())
   {
     if (!functions)
       Sleep(16);
@@ -125,7 +137,7 @@ DWORD WINAPI IGraphicsWin::VBlankThreadProc(LPVOID param)
       w.hAdapter = adapter.hAdapter;
       w.VidPnSourceId = adapter.VidPnSourceId;
       if (wait(&w) == 0)
-        ++self->mVBlankWaits;
+        ++shared.waits;
       else
       {
         KmtCloseAdapter c{adapter.hAdapter};
@@ -134,7 +146,7 @@ DWORD WINAPI IGraphicsWin::VBlankThreadProc(LPVOID param)
         Sleep(16);
       }
     }
-    const unsigned count = ++self->mVBlankCount;
+    const unsigned count = ++shared.count;
     PostMessageW(wnd, kVBlankMessage, static_cast<WPARAM>(count), 0);
   }
   if (adapterOpen)
@@ -143,6 +155,8 @@ DWORD WINAPI IGraphicsWin::VBlankThreadProc(LPVOID param)
     close(&c);
   }
   if (gdi) FreeLibrary(gdi);
+  held.reset();
+  --sVBlankThreadsAlive;
   return 0;
 }
 
@@ -151,7 +165,7 @@ void IGraphicsWin::OnDisplayTick(unsigned n)
   if (!mWnd) return;
   if (mVBlankMode)
   {
-    const unsigned now = mVBlankCount.load();
+    const unsigned now = VBlankCount();
     if (mVBlankSkipUntil && now < mVBlankSkipUntil) return;
     mVBlankSkipUntil = 0;
     if (n != now) return; // a stale message
@@ -191,9 +205,9 @@ void IGraphicsWin::OnDisplayTick(unsigned n)
             static_cast<LONG>(std::ceil(r.R * total)), static_cast<LONG>(std::ceil(r.B * total))};
     InvalidateRect(mWnd, &dr, FALSE);
   }
-  const unsigned before = mVBlankCount.load();
+  const unsigned before = VBlankCount();
   UpdateWindow(mWnd);
-  if (mVBlankMode && mVBlankCount.load() != before) mVBlankSkipUntil = mVBlankCount.load() + 1;
+  if (mVBlankMode && VBlankCount() != before) mVBlankSkipUntil = VBlankCount() + 1;
 }
 
 void IGraphicsWin::Paint()

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,27 @@ TEST_F(WinWindowTest, VerticalBlankThreadPostsTicksAndStopsOnClose)
               g.VBlankFunctionsFound() ? 1 : 0, g.VBlankWaitsSucceeded(), g.VBlankCount());
   g.CloseWindow();
   EXPECT_FALSE(g.VBlankThreadRunning());
+}
+
+// A vertical-blank thread that does not stop within closing's wait (here no
+// wait at all) finishes on its own after its window object is gone.
+TEST_F(WinWindowTest, VerticalBlankThreadNeverOutlivesWhatItUses)
+{
+  const int before = IGraphicsWin::VBlankThreadsAlive();
+  for (int round = 0; round < 3; ++round)
+  {
+    GraphicsPlugin p;
+    auto g = std::make_unique<IGraphicsWin>(p, 580, 250, 60, 1.f);
+    g->SetVerticalBlankMode(true);
+    g->SetVBlankStopWaitMs(0);
+    ASSERT_NE(g->OpenWindow(mHost), nullptr);
+    kestrine_test::WaitUntil([&] { return g->VBlankCount() >= 2; }, Pump, 10);
+    g->CloseWindow();
+    g.reset(); // the window object goes while its thread may still run
+  }
+  kestrine_test::WaitUntil([&] { return IGraphicsWin::VBlankThreadsAlive() == before; }, Pump, 10);
+  EXPECT_EQ(IGraphicsWin::VBlankThreadsAlive(), before);
+  Pump(); // ticks the threads posted to windows that are gone
 }
 
 TEST_F(WinWindowTest, MonitorScaleAppliesOnTheFirstTickWithoutCapture)
