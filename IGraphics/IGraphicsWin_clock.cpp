@@ -187,9 +187,10 @@ void IGraphicsWin::OnDisplayTick(unsigned n)
     }
     else if (mEditState != kEditNone)
       mEditState = kEditNone;
-    return;
   }
-  if (!GetCapture())
+  // Drawing goes on while a value is typed (meters keep moving); the scale
+  // waits for the entry to close, since the edit control was placed for it.
+  if (!GetCapture() && !mEditWnd)
   {
     const float scale = WindowScaleOf(mWnd);
     if (scale != GetScreenScale()) ApplyScreenScale(scale);

@@ -249,6 +249,30 @@ TEST_F(WinWindowTest, MonitorScaleAppliesOnTheFirstTickWithoutCapture)
   g.CloseWindow();
 }
 
+TEST_F(WinWindowTest, DrawingGoesOnWhileAValueIsTyped)
+{
+  GraphicsPlugin p;
+  MouseControl* meter = nullptr;
+  p.SetLayoutFunc(
+      [&](IGraphics* ui)
+      { meter = static_cast<MouseControl*>(ui->AddControl(new MouseControl(IRect(300, 10, 340, 200)))); });
+  IGraphicsWin g(p, 580, 250, 60, 1.f);
+  g.SetVerticalBlankMode(false);
+  ASSERT_NE(g.OpenWindow(mHost), nullptr);
+  g.OnDisplayTick(0);
+  g.CreatePlatformTextEntry(0, ITextStyle(), IRect(10, 10, 110, 60), 8, "");
+  HWND edit = g.GetEditWindow();
+  ASSERT_NE(edit, nullptr);
+  SendMessageW(edit, WM_SETFOCUS, 0, 0);
+  const int before = meter->mDraws;
+  meter->SetValueFromPlugin(0.5);
+  g.OnDisplayTick(0);
+  Pump();
+  EXPECT_GT(meter->mDraws, before) << "the meter is drawn while the entry is open";
+  EXPECT_EQ(g.GetEditWindow(), edit) << "and the entry stays";
+  g.CloseWindow();
+}
+
 TEST_F(WinWindowTest, ValueEntryFiltersAndCommitsOnTheNextTick)
 {
   struct Case
