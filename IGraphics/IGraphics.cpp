@@ -46,6 +46,8 @@ void IGraphics::AbandonGestures()
   // called; closing the window through the delegate ended the gestures.
   mCapturedMap.clear();
   mOpenGestures.clear();
+  mWheelControl = nullptr;
+  mWheelGestures.clear();
 }
 
 void IGraphics::AssertUIThread() const

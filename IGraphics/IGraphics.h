@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -580,6 +581,7 @@ private:
   bool BeginGesture(int paramIdx); // false when it was open already
   void EndGesture(int paramIdx);
   void ShowParamValues(IControl* control);
+  void EndWheelGesture();
   // [ui]
   void FinishMenu(IControl* control, IMenu* result, int valIdx, bool isContext);
   void DrawOneControl(IControl* control, const IRect& region, float scale, bool isBackground);
@@ -600,6 +602,11 @@ private:
 
   std::unordered_map<uint64_t, IControl*> mCapturedMap;
   std::vector<int> mOpenGestures; // parameters whose gesture this context began
+  // The wheel burst under way: its control, the gestures it began, its last step.
+  static constexpr std::chrono::milliseconds kWheelBurstGap{500};
+  IControl* mWheelControl = nullptr;
+  std::vector<int> mWheelGestures;
+  std::chrono::steady_clock::time_point mLastWheel;
   IControl* mMouseOver = nullptr;
   int mMouseOverIdx = -1;
   float mMouseDownX = -1.f;

@@ -129,6 +129,7 @@ void IGraphics::ForgetControl(IControl* control)
 {
   for (auto it = mTagMap.begin(); it != mTagMap.end();)
     it = it->second == control ? mTagMap.erase(it) : std::next(it);
+  if (control == mWheelControl) EndWheelGesture();
   const bool captured = ControlIsCaptured(control);
   for (auto it = mCapturedMap.begin(); it != mCapturedMap.end();)
     it = it->second == control ? mCapturedMap.erase(it) : std::next(it);
@@ -342,6 +343,7 @@ void IGraphics::ShowPerformanceDisplay(bool show)
 bool IGraphics::CollectDirtyRegions(IRectList& rects)
 {
   WalkGuard guard(*this);
+  if (mWheelControl && std::chrono::steady_clock::now() - mLastWheel > kWheelBurstGap) EndWheelGesture();
   if (mDisplayTickFunc) mDisplayTickFunc();
   ForEachControl([](IControl* c) { c->RunAnimation(); });
   bool any = false;

@@ -27,6 +27,7 @@ bool IGraphics::ControlIsCaptured(const IControl* control) const
 
 void IGraphics::ReleaseMouseCapture()
 {
+  EndWheelGesture();
   // A capture dropped before its mouse-up ends the gestures it began, or the
   // host would keep those parameters touched.
   auto captured = std::move(mCapturedMap);
@@ -119,6 +120,7 @@ void IGraphics::EndGestures(IControl* control)
 void IGraphics::OnMouseDown(const std::vector<IMouseInfo>& points)
 {
   WalkGuard guard(*this);
+  EndWheelGesture();
   if (points.size() == 1)
   {
     mMouseDownX = points[0].x;
@@ -269,16 +271,39 @@ bool IGraphics::OnMouseOver(float x, float y, const IMouseMods& mod)
 void IGraphics::OnMouseOut()
 {
   WalkGuard guard(*this);
+  EndWheelGesture();
   SetMouseCursor(kCursorArrow);
   ForEachControl([](IControl* c) { c->OnMouseOut(); });
   mMouseOver = nullptr;
   mMouseOverIdx = -1;
 }
 
+void IGraphics::EndWheelGesture()
+{
+  mWheelControl = nullptr;
+  auto began = std::move(mWheelGestures);
+  mWheelGestures.clear();
+  for (int paramIdx : began) EndGesture(paramIdx);
+}
+
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMods& mod, float delta)
 {
   WalkGuard guard(*this);
-  if (IControl* control = FindControlAt(x, y, false)) control->OnMouseWheel(x, y, mod, delta);
+  IControl* control = FindControlAt(x, y, false);
+  // One gesture per burst of wheel steps on one control, so touch and latch
+  // automation record it as they would a drag: it ends when the wheel rests
+  // (kWheelBurstGap), another control is turned, or the mouse does anything
+  // else.
+  if (control != mWheelControl) EndWheelGesture();
+  if (!control) return;
+  if (!mWheelControl)
+  {
+    mWheelControl = control;
+    for (int v = 0; v < control->NVals(); ++v)
+      if (BeginGesture(control->GetParamIdx(v))) mWheelGestures.push_back(control->GetParamIdx(v));
+  }
+  mLastWheel = std::chrono::steady_clock::now();
+  control->OnMouseWheel(x, y, mod, delta);
 }
 
 bool IGraphics::OnKeyDown(float x, float y, const IKeyPress& key)

@@ -6,6 +6,7 @@
 #include "Controls/ITextEntryControl.h"
 #include "GraphicsFixture.h"
 #include "IGraphicsBridge.h"
+#include "WaitUntil.h"
 
 using namespace iplug_test;
 
@@ -352,6 +353,49 @@ TEST_F(GraphicsFixture, TypedValueIsOneGesture)
     if (call.what == "begin" || call.what == "end" || call.what == "send") seen.push_back(call.what);
   EXPECT_EQ(seen, (std::vector<std::string>{"begin", "send", "end"}));
   EXPECT_EQ(p.GetParam(0)->Value(), 5.0);
+}
+
+// A burst of wheel steps on one control is one gesture, ended by the wheel
+// coming to rest, by another control turned, or by anything else the mouse
+// does.
+TEST(IGraphicsEvents, WheelBurstIsOneGesture)
+{
+  struct Case
+  {
+    const char* what;
+    std::function<void(Editor&)> after;
+    std::vector<std::string> expected; // gestures on parameters 0 and 1, in order
+  };
+  const Case cases[] = {
+      {"the wheel rests",
+       [](Editor& e)
+       {
+         IRectList rects;
+         kestrine_test::WaitUntil([&] { return e.p.Count("end") > 0; },
+                                  [&] { e.g.CollectDirtyRegions(rects); }, 10);
+       },
+       {"begin 0", "end 0"}},
+      {"a press", [](Editor& e) { e.g.Down(300, 200); }, {"begin 0", "end 0"}},
+      {"another control turned",
+       [](Editor& e) { e.g.OnMouseWheel(150, 20, IMouseMods(), 1.f); },
+       {"begin 0", "end 0", "begin 1"}},
+      {"the mouse leaves", [](Editor& e) { e.g.OnMouseOut(); }, {"begin 0", "end 0"}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    e.Add(IRect(10, 10, 110, 110), 0);
+    e.Add(IRect(120, 10, 220, 110), 1);
+    e.p.mCalls.clear();
+    for (int i = 0; i < 3; ++i) e.g.OnMouseWheel(20, 20, IMouseMods(), 1.f);
+    c.after(e);
+    std::vector<std::string> seen;
+    for (const Call& call : e.p.mCalls)
+      if (call.what == "begin" || call.what == "end")
+        seen.push_back(call.what + " " + std::to_string(call.idx));
+    EXPECT_EQ(seen, c.expected);
+  }
 }
 
 TEST_F(GraphicsFixture, HoverMovesBetweenControlsAndOut)
