@@ -83,7 +83,7 @@ IControl* IGraphics::FindControlAt(float x, float y, bool capture, bool mouseOve
 
 void IGraphics::ShowParamValues(IControl* control)
 {
-  if (ControlIsCaptured(control)) return;
+  // Still held by another touch, the control refuses them itself.
   for (int v = 0; v < control->NVals(); ++v)
     if (const IParam* param = control->GetParam(v)) control->SetValueFromPlugin(param->GetNormal(), v);
 }

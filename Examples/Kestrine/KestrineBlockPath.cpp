@@ -18,6 +18,8 @@ template <int kChannels> void StoreFrame(V v, float* left, float* right, int s)
   T::StoreFirst(left + s, v);
   if (kChannels == 2) T::StoreSecond(right + s, v);
 }
+} // namespace
+
 // One resampler's state as the vector routines take it.
 ResamplerRings RingsOf(HalfBandResampler& r)
 {
@@ -30,7 +32,6 @@ ResamplerRings RingsOf(HalfBandResampler& r)
           r.GetLength(),
           r.GetCentre()};
 }
-} // namespace
 
 // The per-sub-block signals, one entry per frame: input conversion to the
 // clipper and back, then to the output.

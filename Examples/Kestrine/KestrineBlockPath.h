@@ -19,6 +19,9 @@
 #include <memory>
 #include <vector>
 
+// One resampler's state as the vector routines take it; it points into r.
+ResamplerRings RingsOf(HalfBandResampler& r);
+
 class BlockPath
 {
 public:

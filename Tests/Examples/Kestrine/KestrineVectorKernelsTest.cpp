@@ -2,6 +2,7 @@
 // outputs to the last bit, and the rings and write positions left exactly as
 // the per-sample calls leave them (every slot, including those no later tap
 // reads: the non-finite recovery inspects all of them).
+#include "KestrineBlockPath.h"
 #include "KestrineSaturator.h"
 #include "KestrineVector.h"
 
@@ -33,18 +34,6 @@ bool SameBits(float a, float b)
 void ExpectSameRing(float* expected, float* actual, int length, const std::string& what)
 {
   for (int i = 0; i < 2 * length; ++i) ASSERT_TRUE(SameBits(expected[i], actual[i])) << what << " slot " << i;
-}
-
-ResamplerRings RingsOf(HalfBandResampler& r)
-{
-  return {{r.UpRing(0), r.UpRing(1)},
-          {r.DownRing(0), r.DownRing(1)},
-          r.GetUpCoefficients().data(),
-          r.GetDownCoefficients().data(),
-          &r.UpIndex(),
-          &r.DownIndex(),
-          r.GetLength(),
-          r.GetCentre()};
 }
 
 // Sub-block sizes in turn: single frames, sizes around the lane counts, a
