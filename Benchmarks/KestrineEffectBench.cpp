@@ -25,7 +25,7 @@ constexpr int kBlock = 512;
 
 const char* PathName(int path)
 {
-  const char* names[] = {"plain", "SSE2", "AVX2"};
+  const char* names[] = {"plain", "SSE2", "AVX2", "AVX512"};
   return names[path];
 }
 
@@ -117,14 +117,14 @@ private:
   static void PrintTable(const std::string& table, const Figures& figures)
   {
     std::printf("\n%s: ns/frame and x real time per path; speed-up = plain / vector\n", table.c_str());
-    std::printf("%-6s %-3s %-9s | %-16s | %-16s %-8s | %-16s %-8s\n", "rate", "ch", "mode", "plain", "SSE2",
-                "speed-up", "AVX2", "speed-up");
+    std::printf("%-6s %-3s %-9s | %-16s | %-16s %-8s | %-16s %-8s | %-16s %-8s\n", "rate", "ch", "mode",
+                "plain", "SSE2", "speed-up", "AVX2", "speed-up", "AVX512", "speed-up");
     for (const auto& [key, paths] : figures)
     {
       const auto [rate, channels, mode] = key;
       std::printf("%-6d %-3d %-9s |", rate, channels, mode ? "exciter" : "saturator");
       const auto plain = paths.find(kPathPlain);
-      for (int path : {kPathPlain, kPathSSE2, kPathAVX2})
+      for (int path : {kPathPlain, kPathSSE2, kPathAVX2, kPathAVX512})
       {
         const auto f = paths.find(path);
         if (f == paths.end())
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
   for (int mode : {kModeSaturator, kModeExciter})
     for (int channels : {2, 1})
       for (int rate : {44100, 48000, 96000})
-        for (int path : {kPathPlain, kPathSSE2, kPathAVX2})
+        for (int path : {kPathPlain, kPathSSE2, kPathAVX2, kPathAVX512})
         {
           if (!Kestrine::IsProcessingPathAvailable(static_cast<EProcessingPath>(path))) continue;
           const std::string name = std::string("BM_ProcessBlock/rate:") + std::to_string(rate) +

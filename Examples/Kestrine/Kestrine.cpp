@@ -80,7 +80,7 @@ Kestrine::Kestrine(const InstanceInfo& info) : IPlugAAX(info, MakeConfig())
   mCleanDelay = std::make_unique<DelayLine>();
   mBlockPath = std::make_unique<BlockPath>();
   SizeVectorScratch();
-  mPath.store(CpuHasAVX2() ? kPathAVX2 : kPathSSE2, std::memory_order_relaxed);
+  mPath.store(CpuHasAVX512() ? kPathAVX512 : CpuHasAVX2() ? kPathAVX2 : kPathSSE2, std::memory_order_relaxed);
 
   // Factory presets. Unnamed parameters keep their defaults; the five odd
   // IOTrim values are single-precision constants widened to double.
@@ -137,6 +137,8 @@ bool Kestrine::IsProcessingPathAvailable(EProcessingPath path)
     return true;
   case kPathAVX2:
     return CpuHasAVX2();
+  case kPathAVX512:
+    return CpuHasAVX512();
   }
   return false;
 }
@@ -323,7 +325,9 @@ void Kestrine::ProcessBlock(double** inputs, double** outputs, int nFrames)
     ProcessPlain(chain, channels, in, out, nFrames);
   else
     mBlockPath->Process(chain, channels, in, out, nFrames,
-                        path == kPathAVX2 ? kVectorKernelsAVX2 : kVectorKernelsSSE2);
+                        path == kPathAVX512 ? kVectorKernelsAVX512
+                        : path == kPathAVX2 ? kVectorKernelsAVX2
+                                            : kVectorKernelsSSE2);
   mSubBlockPhase = (mSubBlockPhase + (nFrames > 0 ? nFrames : 0)) % kVectorChunkFrames;
 
   mMeterDirty.store(true, std::memory_order_relaxed);

@@ -59,7 +59,8 @@ enum EProcessingPath
 {
   kPathPlain = 0,
   kPathSSE2,
-  kPathAVX2
+  kPathAVX2,
+  kPathAVX512
 };
 
 class Kestrine : public iplug::IPlugAAX

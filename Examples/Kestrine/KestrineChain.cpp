@@ -85,15 +85,32 @@ void ProcessPlain(Chain& chain, int channels, const double* const* in, double* c
 
 void RecoverNonFiniteState(Chain& k)
 {
+  RecoverNonFiniteFront(k);
+  RecoverNonFiniteBack(k);
+}
+
+void RecoverNonFiniteFront(Chain& k)
+{
   for (DelayLine* d : {&k.bypassDelay, &k.dryDelay, &k.cleanDelay})
     if (!d->IsFinite()) d->Clear();
+  for (BiquadSection* f : {static_cast<BiquadSection*>(&k.lowPre), static_cast<BiquadSection*>(&k.highPre)})
+    if (!f->IsFinite()) f->Clear();
+}
+
+void RecoverNonFiniteBack(Chain& k)
+{
   for (HalfBandResampler* r : {&k.stage1, &k.stage2})
     if (!r->IsFinite()) r->Clear();
-  for (BiquadSection* f : {static_cast<BiquadSection*>(&k.lowPre), static_cast<BiquadSection*>(&k.lowDe),
-                           static_cast<BiquadSection*>(&k.highPre), static_cast<BiquadSection*>(&k.highDe),
+  for (BiquadSection* f : {static_cast<BiquadSection*>(&k.lowDe), static_cast<BiquadSection*>(&k.highDe),
                            static_cast<BiquadSection*>(&k.highPass)})
     if (!f->IsFinite()) f->Clear();
   if (!k.outputFIR.IsFinite()) k.outputFIR.Clear();
+}
+
+bool FrontIsFinite(Chain& k)
+{
+  return k.bypassDelay.IsFinite() && k.dryDelay.IsFinite() && k.cleanDelay.IsFinite() &&
+         k.lowPre.IsFinite() && k.highPre.IsFinite();
 }
 
 ScopedDenormalFlush::ScopedDenormalFlush() : mSaved(SSE2::GetControl())

@@ -94,6 +94,17 @@ inline float FiniteMeter(float meter)
 // (at the fixed check points of both implementations).
 void RecoverNonFiniteState(Chain& chain);
 
+// The same split in two: the stages before the clipper that carry state from
+// frame to frame without depending on the clipper (the dry, bypass and clean
+// delays and the two pre-emphasis shelves: the front), and all the others
+// (the back). RecoverNonFiniteState is both.
+void RecoverNonFiniteFront(Chain& chain);
+void RecoverNonFiniteBack(Chain& chain);
+
+// True when every value the front holds is finite (a recovery would leave it
+// alone).
+bool FrontIsFinite(Chain& chain);
+
 // The per-sample reference: nFrames frames of channels (1 or 2) channels.
 // In mono in[1] and out[1] are not used.
 void ProcessPlain(Chain& chain, int channels, const double* const* in, double* const* out, int nFrames);

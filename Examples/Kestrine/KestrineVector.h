@@ -15,8 +15,9 @@
 // the per-sample calls would have used), so both paths share one state and a
 // block of either kind can follow a block of the other.
 //
-// One set of routines per instruction set: SSE2 (every 64-bit x86) and AVX2,
-// each in its own translation unit; VectorKernelsForCpu picks at run time.
+// One set of routines per instruction set: SSE2 (every 64-bit x86), AVX2 and
+// AVX-512, each in its own translation unit; VectorKernelsForCpu picks at run
+// time.
 //
 // Threads: the routines run on the audio thread; they never allocate, lock or
 // call the system. The scratch memory is the caller's, sized at reset with
@@ -81,14 +82,21 @@ struct VectorKernels
   size_t (*scratchFloats)(int stage1Length, int stage2Length, int firLength);
 };
 
-// The two sets. Constant data; the AVX2 set may only be used where the CPU
-// and the operating system support AVX2 (VectorKernelsForCpu checks).
+// The three sets. Constant data; the AVX2 and AVX-512 sets may only be used
+// where the CPU and the operating system support them (CpuHasAVX2,
+// CpuHasAVX512; VectorKernelsForCpu checks).
 extern const VectorKernels kVectorKernelsSSE2;
 extern const VectorKernels kVectorKernelsAVX2;
+extern const VectorKernels kVectorKernelsAVX512;
 
 // True when this CPU (and its operating system) runs AVX2 code. Any thread;
 // the answer is computed once, at the first call (not from the audio thread).
 bool CpuHasAVX2();
+
+// True when this CPU has AVX-512 F, BW, DQ and VL and the operating system
+// saves the 512-bit registers and the mask registers on a thread switch.
+// Any thread; computed once, at the first call (not from the audio thread).
+bool CpuHasAVX512();
 
 // The fastest set this CPU runs.
 const VectorKernels& VectorKernelsForCpu();

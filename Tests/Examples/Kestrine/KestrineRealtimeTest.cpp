@@ -13,7 +13,7 @@ using namespace iplug;
 
 TEST(KestrineRealtime, ProcessingAllocatesNothing)
 {
-  for (EProcessingPath path : {kPathPlain, kPathSSE2, kPathAVX2})
+  for (EProcessingPath path : {kPathPlain, kPathSSE2, kPathAVX2, kPathAVX512})
     for (int channels : {1, 2})
     {
       if (!Kestrine::IsProcessingPathAvailable(path)) continue;

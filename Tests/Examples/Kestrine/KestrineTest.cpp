@@ -311,9 +311,10 @@ TEST(KestrineEffect, NonFiniteRecoveryDoesNotDependOnBlockSize)
   // One NaN just past a check point (frame 1024 = 4 x 256 since the reset):
   // the longest the output can stay non-finite is until the next one.
   constexpr int kBadFrame = 4 * kVectorChunkFrames + 1;
-  for (EProcessingPath path : {kPathPlain, kPathSSE2})
+  for (EProcessingPath path : {kPathPlain, kPathSSE2, kPathAVX2, kPathAVX512})
     for (int mode : {kModeSaturator, kModeExciter})
     {
+      if (!Kestrine::IsProcessingPathAvailable(path)) continue;
       std::vector<std::vector<float>> reference;
       for (int block : {512, 65536, 1, 100, 4096})
       {

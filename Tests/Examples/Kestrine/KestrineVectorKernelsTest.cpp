@@ -20,6 +20,7 @@ std::vector<const VectorKernels*> KernelSets()
 {
   std::vector<const VectorKernels*> sets{&kVectorKernelsSSE2};
   if (CpuHasAVX2()) sets.push_back(&kVectorKernelsAVX2);
+  if (CpuHasAVX512()) sets.push_back(&kVectorKernelsAVX512);
   return sets;
 }
 
@@ -36,9 +37,11 @@ void ExpectSameRing(float* expected, float* actual, int length, const std::strin
   for (int i = 0; i < 2 * length; ++i) ASSERT_TRUE(SameBits(expected[i], actual[i])) << what << " slot " << i;
 }
 
-// Sub-block sizes in turn: single frames, sizes around the lane counts, a
-// whole sub-block, and sizes that are not multiples of anything.
-constexpr int kChunkSizes[] = {1, 3, 8, 9, 64, 5, 31, 33, 2, kVectorChunkFrames, 17, kVectorChunkFrames - 1};
+// Sub-block sizes in turn: single frames, sizes around the lane counts (4, 8
+// and 16), whole and half sub-blocks, and sizes that are not multiples of
+// anything.
+constexpr int kChunkSizes[] = {
+    1, 3, 8, 9, 64, 5, 31, 33, 2, kVectorChunkFrames, 17, kVectorChunkFrames - 1, 15, 16, 47, 128};
 
 // Up to +-amplitude, and exact zeros now and then.
 float NextSample(unsigned& seed, float amplitude = 6.f)

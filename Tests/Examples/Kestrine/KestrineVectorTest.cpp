@@ -192,16 +192,19 @@ struct Candidate
 std::vector<Candidate> Candidates()
 {
   std::vector<Candidate> c{{"SSE2", {kPathSSE2}}};
+  // Block by block in turn: each path continues from the state another left.
+  Candidate turns{"plain and SSE2 in turn", {kPathPlain, kPathSSE2}};
   if (Kestrine::IsProcessingPathAvailable(kPathAVX2))
   {
     c.push_back({"AVX2", {kPathAVX2}});
-    // Block by block in turn: each path continues from the state another left.
-    c.push_back({"plain, SSE2 and AVX2 in turn", {kPathPlain, kPathSSE2, kPathAVX2}});
+    turns = {"plain, SSE2 and AVX2 in turn", {kPathPlain, kPathSSE2, kPathAVX2}};
   }
-  else
+  if (Kestrine::IsProcessingPathAvailable(kPathAVX512))
   {
-    c.push_back({"plain and SSE2 in turn", {kPathPlain, kPathSSE2}});
+    c.push_back({"AVX-512", {kPathAVX512}});
+    turns = {"plain, SSE2, AVX2 and AVX-512 in turn", {kPathPlain, kPathSSE2, kPathAVX2, kPathAVX512}};
   }
+  c.push_back(turns);
   return c;
 }
 
@@ -259,17 +262,80 @@ INSTANTIATE_TEST_SUITE_P(Rates, KestrineVectorPath,
                                   (info.param.channels == 2 ? "Stereo" : "Mono");
                          });
 
+// Exciter mode at the lowest drive and the highest mix: an input step near the
+// float limit stays finite through the drive and the pre-emphasis (the front),
+// but the residue's high-pass transient plus the dry signal overflows into the
+// output filter's ring (the back). The vector paths run the next sub-block's
+// front before this one's recovery point, so the recovery there must clear
+// the back as the plain path does and nothing of the front. Block sizes put
+// the overflow in the middle of a block, at its end and across many blocks.
+TEST(KestrineVectorPath, OverflowAfterTheClipperRecoversAsThePlainPathDoes)
+{
+  struct Case
+  {
+    int channels;
+    int blockSize;
+  };
+  constexpr Case kCases[] = {{2, 512}, {2, 1}, {2, 100}, {2, 333}, {2, 4096}, {1, 512}, {1, 77}, {1, 4096}};
+  constexpr int kFrames = 6000, kLoudFrom = 2700, kLoudTo = 2750;
+  std::vector<EProcessingPath> vectorPaths{kPathSSE2};
+  for (EProcessingPath path : {kPathAVX2, kPathAVX512})
+    if (Kestrine::IsProcessingPathAvailable(path)) vectorPaths.push_back(path);
+  for (const Case& cs : kCases)
+  {
+    SCOPED_TRACE(std::to_string(cs.channels) + " channels, blocks of " + std::to_string(cs.blockSize));
+    auto in = Noise(cs.channels, kFrames, 0.5f);
+    for (auto& ch : in)
+      for (int s = kLoudFrom; s < kLoudTo; ++s) ch[s] = 3.3e38f;
+    auto render = [&](EProcessingPath path)
+    {
+      KestrineHarness h(48000., cs.channels, 4096);
+      EXPECT_TRUE(h.effect->SetProcessingPath(path));
+      h.Set(kMode, 1.);
+      h.Set(kDrive, -10.);
+      h.Set(kLowTrim, -10.);
+      h.Set(kHighTrim, -10.);
+      h.Set(kMix, 10.);
+      return h.Process(in, cs.blockSize);
+    };
+    const auto plain = render(kPathPlain);
+    // The case does what it is for: the output overflows, then recovers.
+    int nonFinite = 0;
+    for (int s = 0; s < kFrames; ++s) nonFinite += !std::isfinite(plain[0][s]);
+    ASSERT_GT(nonFinite, 0);
+    for (int s = kFrames - 1000; s < kFrames; ++s) ASSERT_TRUE(std::isfinite(plain[0][s])) << "frame " << s;
+    for (EProcessingPath path : vectorPaths)
+    {
+      const auto vec = render(path);
+      for (int c = 0; c < cs.channels; ++c)
+      {
+        const int at = FirstDifference(plain[c], vec[c]);
+        ASSERT_EQ(at, -1) << "path " << path << ", channel " << c << " differs at frame " << at << ": plain "
+                          << plain[c][at] << ", vector " << vec[c][at];
+      }
+    }
+  }
+}
+
 TEST(KestrineVectorPath, PathsTheCpuCannotRunAreRefused)
 {
   // Which paths the comparisons above could force here (under Wine, the
   // host CPU's).
-  std::printf("vector paths on this CPU: SSE2%s\n",
-              Kestrine::IsProcessingPathAvailable(kPathAVX2) ? ", AVX2" : "");
+  std::printf("vector paths on this CPU: SSE2%s%s\n",
+              Kestrine::IsProcessingPathAvailable(kPathAVX2) ? ", AVX2" : "",
+              Kestrine::IsProcessingPathAvailable(kPathAVX512) ? ", AVX-512" : "");
   Kestrine k(InstanceInfo{});
   EXPECT_NE(k.GetProcessingPath(), kPathPlain); // the vector path is the default
   EXPECT_TRUE(k.SetProcessingPath(kPathPlain));
   EXPECT_EQ(k.GetProcessingPath(), kPathPlain);
   EXPECT_EQ(k.SetProcessingPath(kPathAVX2), Kestrine::IsProcessingPathAvailable(kPathAVX2));
+  EXPECT_EQ(k.SetProcessingPath(kPathAVX512), Kestrine::IsProcessingPathAvailable(kPathAVX512));
+  // A CPU with AVX-512 has AVX2 too; the default is the widest set it runs.
+  if (Kestrine::IsProcessingPathAvailable(kPathAVX512))
+  {
+    EXPECT_TRUE(Kestrine::IsProcessingPathAvailable(kPathAVX2));
+    EXPECT_EQ(Kestrine(InstanceInfo{}).GetProcessingPath(), kPathAVX512);
+  }
   EXPECT_FALSE(k.SetProcessingPath(static_cast<EProcessingPath>(7)));
 }
 
