@@ -104,13 +104,14 @@ bool FrontInput(Chain& k, const double* const* in, int n, float (*input)[kFrames
 }
 
 // The front's recursion, frame by frame: drive glide and gain, low and high
-// pre-emphasis (ProcessPlain's order). The parameter mirror is read once.
+// pre-emphasis (ProcessPlain's order), the two shelves as one wavefront. The
+// parameter mirror is read once.
 template <int kChannels> class FrontRecursion
 {
 public:
   FrontRecursion(Chain& k, float (*input)[kFrames], float (*emphasised)[kFrames], float* compensation)
       : mChain(k), mTarget(k.driveTarget.load(std::memory_order_relaxed)), mGain(k.driveGain),
-        mLowPre(k.lowPre), mHighPre(k.highPre), mLeft(input[0]),
+        mPre(k.lowPre, k.highPre), mLeft(input[0]),
         mRight(kChannels == 2 ? input[1] : input[0]), mEmphasised{emphasised[0], emphasised[1]},
         mCompensation(compensation)
   {
@@ -121,23 +122,25 @@ public:
     mGain = mGain * kChainGlide + mTarget * kChainGlideIn;
     mCompensation[s] = kChainCompensation / mGain;
     const V x = T::Mul(T::Pair(mLeft + s, mRight + s), T::Set(mGain));
-    StoreFrame<kChannels>(mHighPre.Step(mLowPre.Step(x)), mEmphasised[0], mEmphasised[1], s);
+    // Lanes 2 and 3: the pre-emphasis of frame s - 2 (from s = 2 on).
+    const V y = mPre.Step(s, x);
+    if (s >= 2) StoreFrame<kChannels>(T::HighHalf(y), mEmphasised[0], mEmphasised[1], s - 2);
   }
 
-  // After at least one Step: the state back into the chain.
-  void Finish()
+  // After Step for frames 0 .. n - 1 (n >= 1): the last frames' output, and
+  // the state back into the chain.
+  void Finish(int n)
   {
     mChain.driveGain = mGain;
-    mLowPre.Store(mChain.lowPre, kChannels == 2);
-    mHighPre.Store(mChain.highPre, kChannels == 2);
+    mPre.Finish(n, mChain.lowPre, mChain.highPre, kChannels == 2,
+                [this](int s, V y) { StoreFrame<kChannels>(y, mEmphasised[0], mEmphasised[1], s); });
   }
 
 private:
   Chain& mChain;
   const float mTarget;
   float mGain;
-  PackedBiquad mLowPre;
-  PackedBiquad mHighPre;
+  PackedCascade mPre;
   const float* mLeft;
   const float* mRight;
   float* mEmphasised[2];
@@ -157,9 +160,10 @@ bool FrontOutput(Chain& k, int n, float (*emphasised)[kFrames], float (*clean)[k
   return finite;
 }
 
-// The back's recursion, frame by frame: meters, low and high de-emphasis and
-// compensation, or in exciter mode the residue, the high-pass and the mix with
-// the dry signal (ProcessPlain's order). The parameter mirrors are read once.
+// The back's recursion, frame by frame: meters, low and high de-emphasis (one
+// wavefront) and compensation, or in exciter mode the residue, the high-pass
+// and the mix with the dry signal (ProcessPlain's order). The parameter
+// mirrors are read once.
 template <int kChannels, bool kExciter> class BackRecursion
 {
 public:
@@ -168,8 +172,8 @@ public:
                 float* const* result)
       : mChain(k), mMixGain(T::Set(k.mixGain.load(std::memory_order_relaxed))),
         mSolo(k.solo.load(std::memory_order_relaxed) != 0), mDecay(T::Set(k.meterDecay)), mOne(T::Set(1.f)),
-        mResidueScale(T::Set(kSoftClipScale)), mResidueLevel(T::Set(kExciterResidueLevel)), mLowDe(k.lowDe),
-        mHighDe(k.highDe), mHighPass(k.highPass), mSaturated{saturated[0], saturated[1]},
+        mResidueScale(T::Set(kSoftClipScale)), mResidueLevel(T::Set(kExciterResidueLevel)),
+        mDe(k.lowDe, k.highDe), mHighPass(k.highPass), mSaturated{saturated[0], saturated[1]},
         mReduction{reduction[0], reduction[1]}, mClean{clean[0], clean[1]}, mDry{dry[0], dry[1]},
         mCompensation(compensation), mResult{result[0], result[1]}
   {
@@ -185,39 +189,48 @@ public:
     // then at least 1 (a NaN meter stays NaN, as the comparison leaves it).
     const V r = T::Pair(mReduction[0] + s, mReduction[1] + s);
     mMeter = T::AtLeast(T::Select(T::Greater(r, mMeter), r, T::Mul(mMeter, mDecay)), mOne);
-    const V deemphasised = mHighDe.Step(mLowDe.Step(sat));
-    V o;
+    // Lanes 2 and 3: the de-emphasis of frame s - 2 (from s = 2 on).
+    const V deemphasised = mDe.Step(s, sat);
     if (kExciter)
     {
       // ExciterResidue, the high-pass, then the mix with the dry signal.
       const V clean = T::Pair(mClean[0] + s, mClean[1] + s);
       const V h = mHighPass.Step(T::Mul(T::Sub(clean, T::Mul(sat, mResidueScale)), mResidueLevel));
-      o = mSolo ? h : T::Add(T::Mul(h, mMixGain), T::Pair(mDry[0] + s, mDry[1] + s));
+      const V o = mSolo ? h : T::Add(T::Mul(h, mMixGain), T::Pair(mDry[0] + s, mDry[1] + s));
+      StoreFrame<kChannels>(o, mResult[0], mResult[1], s);
     }
-    else
-      o = T::Mul(deemphasised, T::Set(mCompensation[s]));
-    StoreFrame<kChannels>(o, mResult[0], mResult[1], s);
+    else if (s >= 2)
+      Compensate(s - 2, T::HighHalf(deemphasised));
   }
 
-  // After at least one Step: the state and meters back into the chain.
-  void Finish()
+  // After Step for frames 0 .. n - 1 (n >= 1): the last frames' output, and
+  // the state and meters back into the chain.
+  void Finish(int n)
   {
     constexpr bool kStereo = kChannels == 2;
-    mLowDe.Store(mChain.lowDe, kStereo);
-    mHighDe.Store(mChain.highDe, kStereo);
+    mDe.Finish(n, mChain.lowDe, mChain.highDe, kStereo,
+               [this](int s, V deemphasised)
+               {
+                 if (!kExciter) Compensate(s, deemphasised);
+               });
     if (kExciter) mHighPass.Store(mChain.highPass, kStereo);
     mChain.meter[0].store(T::Lane(mMeter, 0), std::memory_order_relaxed);
     mChain.meter[1].store(kStereo ? T::Lane(mMeter, 1) : 0.f, std::memory_order_relaxed);
   }
 
 private:
+  // The saturator's output of frame s from its de-emphasis (lanes 0 and 1).
+  void Compensate(int s, V deemphasised)
+  {
+    StoreFrame<kChannels>(T::Mul(deemphasised, T::Set(mCompensation[s])), mResult[0], mResult[1], s);
+  }
+
   Chain& mChain;
   const V mMixGain;
   const bool mSolo;
   const V mDecay, mOne, mResidueScale, mResidueLevel;
   V mMeter;
-  PackedBiquad mLowDe;
-  PackedBiquad mHighDe;
+  PackedCascade mDe;
   PackedBiquad mHighPass;
   const float* mSaturated[2];
   const float* mReduction[2];
@@ -314,7 +327,7 @@ void BlockPath::ProcessFrames(Chain& k, const double* const* in, double* const* 
     f.inputFinite = FrontInput<kChannels>(k, subIn, n, f.input, f.dry, f.bypass);
     FrontRecursion<kChannels> front(k, f.input, f.emphasised, f.compensation);
     Run(front, n);
-    front.Finish();
+    front.Finish(n);
     f.emphasisedFinite = FrontOutput<kChannels>(k, n, f.emphasised, f.clean);
   };
 
@@ -368,11 +381,11 @@ void BlockPath::ProcessFrames(Chain& k, const double* const* in, double* const* 
       if (together)
       {
         RunTogether(back, n, front, nextN);
-        front.Finish();
+        front.Finish(nextN);
       }
       else
         Run(back, n);
-      back.Finish();
+      back.Finish(n);
     };
     if (exciter)
     {

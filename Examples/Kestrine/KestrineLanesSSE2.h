@@ -67,6 +67,10 @@ struct SSE2
   {
     return _mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right));
   }
+  // Lanes 0 and 1 of a, then lanes 0 and 1 of b.
+  static V LowHalves(V a, V b) { return _mm_movelh_ps(a, b); }
+  // Lanes 2 and 3 of a in lanes 0 and 1 (and again in 2 and 3).
+  static V HighHalf(V a) { return _mm_movehl_ps(a, a); }
   static void StoreFirst(float* p, V v) { _mm_store_ss(p, v); }
   static void StoreSecond(float* p, V v) { _mm_store_ss(p, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
   // Lane 0 or 1 of v.
