@@ -90,17 +90,28 @@ bool FrontInput(Chain& k, const double* const* in, int n, float (*input)[kFrames
 {
   constexpr bool kStereo = kChannels == 2;
   float* x[2] = {input[0], kStereo ? input[1] : input[0]};
+  const V magnitude = T::SetBits(0x7fffffffu);
+  const V infinity = T::Set(std::numeric_limits<float>::infinity());
+  V finiteLanes = T::SetBits(0xffffffffu);
+  bool finite = true;
   for (int c = 0; c < kChannels; ++c)
   {
     int s = 0;
-    for (; s + kLanes <= n; s += kLanes) T::Store(x[c] + s, T::LoadDoubles(in[c] + s));
-    for (; s < n; ++s) x[c][s] = static_cast<float>(in[c][s]);
+    for (; s + kLanes <= n; s += kLanes)
+    {
+      const V v = T::LoadDoubles(in[c] + s);
+      finiteLanes = T::And(finiteLanes, T::Less(T::And(v, magnitude), infinity));
+      T::Store(x[c] + s, v);
+    }
+    for (; s < n; ++s)
+    {
+      x[c][s] = static_cast<float>(in[c][s]);
+      finite = finite && std::isfinite(x[c][s]);
+    }
   }
   k.dryDelay.ProcessBlock(x[0], x[1], dry[0], dry[1], n);
   k.bypassDelay.ProcessBlock(x[0], x[1], bypass[0], bypass[1], n);
-  bool finite = true;
-  for (int c = 0; c < kChannels; ++c) finite = AllFinite(x[c], n) && finite;
-  return finite;
+  return finite && T::AllSet(finiteLanes);
 }
 
 // The front's recursion, frame by frame: drive glide and gain, low and high

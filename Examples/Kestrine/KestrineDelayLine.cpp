@@ -1,6 +1,7 @@
 #include "KestrineDelayLine.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 DelayLine::DelayLine()
@@ -84,9 +85,27 @@ void DelayLine::Clear()
   for (float& v : mRight) v = 0.0f;
 }
 
+namespace
+{
+// The exponent bits of every float in x[0..n) plus one exponent step, or-ed
+// together: bit 31 is set exactly when some exponent is all ones (infinity
+// or NaN). No branch per sample, so a check of the whole line costs about a
+// cycle per sample (the block path looks once per block).
+uint32_t ExponentOverflow(const float* x, size_t n)
+{
+  constexpr uint32_t kExponent = 0x7f800000u, kExponentStep = 0x00800000u;
+  uint32_t any = 0;
+  for (size_t i = 0; i < n; ++i)
+  {
+    uint32_t bits;
+    std::memcpy(&bits, x + i, sizeof bits);
+    any |= (bits & kExponent) + kExponentStep;
+  }
+  return any & 0x80000000u;
+}
+} // namespace
+
 bool DelayLine::IsFinite() const
 {
-  for (size_t i = 0; i < mLeft.size(); ++i)
-    if (!std::isfinite(mLeft[i]) || !std::isfinite(mRight[i])) return false;
-  return true;
+  return (ExponentOverflow(mLeft.data(), mLeft.size()) | ExponentOverflow(mRight.data(), mRight.size())) == 0;
 }

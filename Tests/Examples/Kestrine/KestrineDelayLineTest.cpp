@@ -67,6 +67,36 @@ TEST(DelayLine, NonFiniteContentIsDetectedAndCleared)
   }
 }
 
+TEST(DelayLine, EveryKindOfValueIsJudgedFiniteOrNotInEitherChannelAndSlot)
+{
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float max = std::numeric_limits<float>::max();
+  const float denormal = std::numeric_limits<float>::denorm_min();
+  struct Case
+  {
+    float value;
+    bool finite;
+  };
+  const Case cases[] = {{inf, false},     {-inf, false},     {nan, false}, {-nan, false},
+                        {max, true},      {-max, true},      {0.f, true},  {-0.f, true},
+                        {denormal, true}, {-denormal, true}, {1.f, true},  {-1e-30f, true}};
+  for (const Case& c : cases)
+    for (int channel = 0; channel < 2; ++channel)
+      for (int slot = 0; slot < 5; ++slot)
+      {
+        DelayLine d;
+        ASSERT_TRUE(d.SetLength(5));
+        float l, r;
+        for (int n = 0; n < 5; ++n)
+        {
+          const float v = n == slot ? c.value : 0.5f;
+          d.Process(channel == 0 ? v : 0.25f, channel == 1 ? v : 0.25f, l, r);
+        }
+        EXPECT_EQ(d.IsFinite(), c.finite) << c.value << " in channel " << channel << ", slot " << slot;
+      }
+}
+
 TEST(DelayLine, SetDelayMovesTheReadPointAndKeepsTheHistory)
 {
   DelayLine d;
