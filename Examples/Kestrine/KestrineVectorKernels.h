@@ -106,17 +106,47 @@ inline void GatherDown(const float* ring, int index, int count, float* even, flo
   }
 }
 
-// The pairs (even[m], odd[m]), m in [0, pairs), as per-sample down calls
-// starting at index store them: even[m] at index - 2m - 1, odd[m] one below.
-// Of the last length writes the oldest may be an even one whose slot the
-// newest odd one takes again: the odd ones are written last.
-inline int WriteBackDown(float* ring, int length, int index, const float* even, const float* odd, int pairs)
+// src[0..count) to the ring slots from slot upwards (modulo length, each also
+// at slot + length), count <= length: at most two contiguous runs per copy.
+inline void CopyToRing(float* ring, int length, int slot, const float* src, int count)
 {
-  const int keep = (length + 1) / 2;
-  const int first = pairs > keep ? pairs - keep : 0;
-  WriteRing<2>(ring, length, Wrap(index - 2 * first - 1, length), even, first, pairs);
-  WriteRing<2>(ring, length, Wrap(index - 2 * first - 2, length), odd, first, pairs);
-  return Wrap(index - 2 * pairs, length);
+  const int head = count < length - slot ? count : length - slot;
+  for (int i = 0; i < head; ++i)
+  {
+    ring[slot + i] = src[i];
+    ring[slot + length + i] = src[i];
+  }
+  for (int i = head; i < count; ++i)
+  {
+    ring[i - head] = src[i];
+    ring[i - head + length] = src[i];
+  }
+}
+
+// The pairs (even[m], odd[m]), m in [0, pairs), as per-sample down calls
+// starting at index store them: even[m] at index - 2m - 1, odd[m] one below,
+// so write j of the run (even[j / 2] or odd[j / 2]) lands at index - 1 - j:
+// one slot down per write. Only the last length writes survive (the newest
+// odd one may take the slot of the oldest even one). They are laid out in
+// staging in slot order (newest first) and copied in at most two runs.
+// staging holds length floats.
+inline int WriteBackDown(float* ring, int length, int index, const float* even, const float* odd, int pairs,
+                         float* staging)
+{
+  const int writes = 2 * pairs;
+  const int kept = writes < length ? writes : length;
+  // staging[2q] is write 2 pairs - 1 - 2q, an odd one; staging[2q + 1] the
+  // even one before it.
+  int i = 0;
+  for (int m = pairs - 1; i + 1 < kept; --m, i += 2)
+  {
+    staging[i] = odd[m];
+    staging[i + 1] = even[m];
+  }
+  if (i < kept) staging[i] = odd[pairs - 1 - i / 2];
+  const int lowest = Wrap(index - writes, length);
+  CopyToRing(ring, length, lowest, staging, kept);
+  return lowest;
 }
 
 // The output filter's ring: one slot per input, the newest at the index.
@@ -324,15 +354,16 @@ inline void GainReductionBlock(const float* sample, const float* clipped, int co
 
 struct SaturateLayout
 {
-  int a1, a2;    // stage half orders
-  int h1, h2;    // history lengths: 2 a1, 2 a2
-  size_t x;      // stage 1 up input: h1 + chunk
-  size_t u;      // 2x signal, stage 2 up input: h2 + 2 chunk
-  size_t we, wo; // 4x signal, first and second of each pair: h2 + 2 chunk each
-  size_t v2;     // stage 2 down output (2x): 2 chunk
-  size_t ve, vo; // the same split into pairs, with history: h1 + chunk each
-  size_t raw;    // stage 2's first outputs before the clipper: 2 chunk
-  size_t p1, c1; // the first 4x sample of each frame, before and after the clipper: chunk each
+  int a1, a2;     // stage half orders
+  int h1, h2;     // history lengths: 2 a1, 2 a2
+  size_t x;       // stage 1 up input: h1 + chunk
+  size_t u;       // 2x signal, stage 2 up input: h2 + 2 chunk
+  size_t we, wo;  // 4x signal, first and second of each pair: h2 + 2 chunk each
+  size_t v2;      // stage 2 down output (2x): 2 chunk
+  size_t ve, vo;  // the same split into pairs, with history: h1 + chunk each
+  size_t raw;     // stage 2's first outputs before the clipper: 2 chunk
+  size_t p1, c1;  // the first 4x sample of each frame, before and after the clipper: chunk each
+  size_t staging; // a down ring's surviving writes in slot order: the longer length
   size_t total;
 };
 
@@ -361,6 +392,7 @@ inline SaturateLayout MakeSaturateLayout(int stage1Length, int stage2Length)
   s.raw = take(2 * c);
   s.p1 = take(c);
   s.c1 = take(c);
+  s.staging = take(static_cast<size_t>(stage1Length > stage2Length ? stage1Length : stage2Length));
   s.total = at;
   return s;
 }
@@ -431,8 +463,8 @@ void Saturate4x(ResamplerRings& s1, ResamplerRings& s2, int channels, int frames
     // The rings as the per-sample calls would have left them.
     *s1.upIndex = WriteBackUp(s1.up[c], s1.length, up1, x, frames);
     *s2.upIndex = WriteBackUp(s2.up[c], s2.length, up2, u, frames2);
-    *s2.downIndex = WriteBackDown(s2.down[c], s2.length, down2, we, wo, frames2);
-    *s1.downIndex = WriteBackDown(s1.down[c], s1.length, down1, ve, vo, frames);
+    *s2.downIndex = WriteBackDown(s2.down[c], s2.length, down2, we, wo, frames2, scratch + s.staging);
+    *s1.downIndex = WriteBackDown(s1.down[c], s1.length, down1, ve, vo, frames, scratch + s.staging);
   }
 }
 
