@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 DelayLine::DelayLine()
 {
@@ -89,13 +90,22 @@ namespace
 {
 // The exponent bits of every float in x[0..n) plus one exponent step, or-ed
 // together: bit 31 is set exactly when some exponent is all ones (infinity
-// or NaN). No branch per sample, so a check of the whole line costs about a
-// cycle per sample (the block path looks once per block).
+// or NaN). Four samples at a time and no branch per sample (the block path
+// looks at the whole line once per block).
 uint32_t ExponentOverflow(const float* x, size_t n)
 {
   constexpr uint32_t kExponent = 0x7f800000u, kExponentStep = 0x00800000u;
-  uint32_t any = 0;
-  for (size_t i = 0; i < n; ++i)
+  const __m128i exponent = _mm_set1_epi32(static_cast<int>(kExponent));
+  const __m128i step = _mm_set1_epi32(static_cast<int>(kExponentStep));
+  __m128i lanes = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+    lanes = _mm_or_si128(lanes, _mm_add_epi32(_mm_and_si128(bits, exponent), step));
+  }
+  uint32_t any = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(lanes))) != 0 ? 0x80000000u : 0u;
+  for (; i < n; ++i)
   {
     uint32_t bits;
     std::memcpy(&bits, x + i, sizeof bits);
