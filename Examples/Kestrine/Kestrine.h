@@ -160,9 +160,9 @@ private:
   // Implementation ProcessBlock runs (an EProcessingPath).
   std::atomic<int> mPath{kPathPlain};
   // Frames processed since the last reset or activation, modulo
-  // kVectorChunkFrames: the vector path's sub-blocks end, and both paths look
-  // for non-finite state, where this count reaches a multiple of the
-  // sub-block size, whatever the host's block sizes (audio thread).
+  // kVectorChunkFrames: both paths look for non-finite state, and the vector
+  // path ends a sub-block, where this count reaches a multiple of
+  // kVectorChunkFrames, whatever the host's block sizes (audio thread).
   int mSubBlockPhase = 0;
   // A non-finite value was seen since the last check point (audio thread).
   bool mNonFinite = false;

@@ -35,8 +35,8 @@ constexpr float kChainCompensation = 0.86f;
 
 // Non-finite state is looked for and cleared every this many frames, counted
 // across blocks from the last reset or activation, so that recovery does not
-// depend on how the host cuts the stream into blocks. These are the vector
-// path's sub-block boundaries (it cannot stop inside a sub-block); the plain
+// depend on how the host cuts the stream into blocks. The vector path ends a
+// sub-block at each of them (it cannot stop inside a sub-block); the plain
 // path checks at the same frames, so both give the same samples.
 constexpr int kChainRecoveryFrames = kVectorChunkFrames;
 

@@ -30,8 +30,10 @@
 // routine touches has a fixed size. A multiple of every lane count. Each call
 // gathers the rings' history and writes its samples back, which costs less
 // per frame the longer the sub-block (at 64 frames the effect takes about a
-// quarter more time than at 256, at 128 a few percent more); 256 frames of
-// every intermediate signal still fit the first-level data cache.
+// quarter more time than at 256, at 128 a few percent more, which the block
+// path's overlap of its recursions makes up: it calls with at most
+// kBlockStageFrames); 256 frames of every intermediate signal still fit the
+// first-level data cache.
 constexpr int kVectorChunkFrames = 256;
 
 // One half-band resampler's state as the routines see it (see
