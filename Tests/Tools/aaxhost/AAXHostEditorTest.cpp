@@ -14,9 +14,11 @@
 #include "AAXHostTestModule.h"
 #include "AAXHostWav.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "AAXHostPictureCompare.h"
@@ -442,10 +445,10 @@ int IgnoreXError(Display*, XErrorEvent*)
 class EditProcess
 {
 public:
-  explicit EditProcess(const std::string& module)
+  explicit EditProcess(const std::string& module, const std::string& options = "")
   {
     const std::string cmd =
-        "exec " + HostCommand("") + " edit '" + module + "' >'" + mOut + "' 2>'" + mErr + "'";
+        "exec " + HostCommand("") + " edit '" + module + "' " + options + " >'" + mOut + "' 2>'" + mErr + "'";
     const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
     if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) mPid = 0;
     XSetErrorHandler(IgnoreXError);
@@ -461,9 +464,10 @@ public:
     if (mDisplay) XCloseDisplay(mDisplay);
   }
   // The process's host window titled title with the editor's window in it
-  // (0 at the deadline). Other tests may show windows of the same title on
-  // the same display at the same time.
-  Window FindHostWindow(const char* title)
+  // (0 at the deadline); with withEditor false, as soon as it shows. Other
+  // tests may show windows of the same title on the same display at the
+  // same time.
+  Window FindHostWindow(const char* title, bool withEditor = true)
   {
     Window found = 0;
     kestrine_test::WaitUntil(
@@ -478,7 +482,8 @@ public:
               char* name = nullptr;
               if (XFetchName(mDisplay, children[k], &name) && name)
               {
-                if (std::string(name) == title && PidOf(children[k]) == mPid && EditorOf(children[k]))
+                if (std::string(name) == title && PidOf(children[k]) == mPid &&
+                    (!withEditor || EditorOf(children[k])))
                   found = children[k];
                 XFree(name);
               }
@@ -486,7 +491,7 @@ public:
           if (children) XFree(children);
           return found != 0;
         },
-        20);
+        withEditor ? 20 : 1);
     return found;
   }
   // Whether the editor's window is on the screen and shows a frame it drew
@@ -531,16 +536,54 @@ public:
   }
   void Send(Window w, int type, int x, int y)
   {
+    Send(w, type, x, y, Button1, type == ButtonPress ? 0 : Button1Mask);
+  }
+  // A button or motion event with the state (buttons and modifiers held
+  // before it); a second apart from the last press, unless soon (a double
+  // click's second press, 50 ms after the first).
+  void Send(Window w, int type, int x, int y, unsigned button, unsigned state, bool soon = false)
+  {
     XEvent e{};
     e.type = type;
     e.xbutton.window = w;
-    e.xbutton.x = x;
-    e.xbutton.y = y;
-    e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonPress ? 0 : Button1Mask;
-    e.xbutton.time = static_cast<Time>(++mTime * 1000);
+    e.xbutton.root = DefaultRootWindow(mDisplay);
+    e.xbutton.x = e.xbutton.x_root = x;
+    e.xbutton.y = e.xbutton.y_root = y;
+    e.xbutton.button = type == MotionNotify ? 0 : button;
+    e.xbutton.state = state;
+    mTime += soon ? 50 : 1000;
+    e.xbutton.time = static_cast<Time>(mTime);
     e.xbutton.same_screen = True;
     XSendEvent(mDisplay, w, False, 0, &e);
+    XSync(mDisplay, False);
+  }
+  // Types printable ASCII and '\r' (Return) into w, a press and a release each.
+  void Type(Window w, const std::string& text)
+  {
+    for (char c : text)
+    {
+      const KeySym sym = c == '\r' ? XK_Return : static_cast<KeySym>(c);
+      const KeyCode code = XKeysymToKeycode(mDisplay, sym);
+      const unsigned state = XkbKeycodeToKeysym(mDisplay, code, 0, 0) == sym ? 0u : ShiftMask;
+      for (int type : {KeyPress, KeyRelease})
+      {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(mDisplay);
+        e.xkey.state = state;
+        e.xkey.keycode = code;
+        e.xkey.time = static_cast<Time>(++mTime);
+        e.xkey.same_screen = True;
+        XSendEvent(mDisplay, w, False, 0, &e);
+      }
+    }
+    XSync(mDisplay, False);
+  }
+  // Destroys the window, as a window manager's forced close does.
+  void Destroy(Window w)
+  {
+    XDestroyWindow(mDisplay, w);
     XSync(mDisplay, False);
   }
   // What a window manager sends when the person closes the window.
@@ -575,7 +618,7 @@ private:
   pid_t mPid = 0;
   bool mExited = false;
   Display* mDisplay = nullptr;
-  int mTime = 0;
+  long mTime = 0;
 };
 } // namespace
 
@@ -608,4 +651,181 @@ TEST(AAXHostEditorVerbs, EditEndsCleanlyOnInterrupt)
   ASSERT_NE(edit.FindHostWindow("Kestrine"), 0u) << edit.Err();
   edit.Interrupt();
   EXPECT_EQ(edit.Wait(), 0) << edit.Err();
+}
+
+// ---------------------------------------------------------------------------
+// Gestures at the host's automation through edit, driven by X events as a
+// person gives them: edit prints "NAME begin" and "NAME end" for every touch
+// and release, in order with the changes.
+
+namespace
+{
+// Whether every "NAME begin" in out is followed by exactly one "NAME end",
+// and nothing is left open. Gestures of one parameter nest (the module wraps
+// each value it sends in a touch and a release of its own, inside the
+// editor's gesture); begins counts the outermost ones of parameter, one per
+// thing the person did.
+bool GesturesBalanced(const std::string& out, const std::string& parameter, int& begins, std::string& why)
+{
+  std::map<std::string, int> depth;
+  begins = 0;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    const size_t space = line.rfind(' ');
+    if (space == std::string::npos) continue;
+    const std::string name = line.substr(0, space), word = line.substr(space + 1);
+    if (word == "begin")
+    {
+      if (depth[name]++ == 0 && name == parameter) ++begins;
+    }
+    else if (word == "end" && depth[name]-- <= 0)
+    {
+      why = "an end of " + name + " without a begin";
+      return false;
+    }
+  }
+  for (const auto& d : depth)
+    if (d.second != 0)
+    {
+      why = d.first + " left open";
+      return false;
+    }
+  return true;
+}
+
+struct Act
+{
+  int type; // ButtonPress, ButtonRelease, MotionNotify, or KeyPress for keys
+  int x, y;
+  unsigned button;
+  unsigned state; // buttons and modifiers held before the event
+  bool soon = false;
+  const char* keys = nullptr;
+};
+
+struct GestureCase
+{
+  const char* name;
+  const char* options; // edit's options
+  std::vector<Act> acts;
+  const char* parameter;
+  int gestures = 1; // outermost begins of the parameter
+};
+
+void PrintTo(const GestureCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class AAXHostEditGestures : public testing::TestWithParam<GestureCase>
+{
+};
+} // namespace
+
+TEST_P(AAXHostEditGestures, EveryBeginHasExactlyOneEnd)
+{
+  REQUIRE_MODULE();
+  const GestureCase& c = GetParam();
+  EditProcess edit(ModulePath(), c.options);
+  ASSERT_TRUE(edit.Started());
+  const Window host = edit.FindHostWindow("Kestrine");
+  ASSERT_NE(host, 0u) << edit.Err();
+  const Window editor = edit.EditorOf(host);
+  ASSERT_TRUE(kestrine_test::WaitUntil([&] { return edit.EditorShowsPicture(editor); }, 20))
+      << "the editor drew no frame\n"
+      << edit.Err();
+  for (const Act& a : c.acts)
+    if (a.type == KeyPress)
+      edit.Type(editor, a.keys);
+    else
+      edit.Send(editor, a.type, a.x, a.y, a.button, a.state, a.soon);
+  // Until a change of the parameter has arrived and its gestures have all
+  // ended (a wheel burst's when the wheel rests), before the window closes
+  // (which ends any gesture left open).
+  const std::string changed = std::string(c.parameter) + " 0.";
+  int begins = 0;
+  std::string why;
+  const bool settled = kestrine_test::WaitUntil(
+      [&]
+      {
+        const std::string out = edit.Out();
+        return out.find(changed) != std::string::npos && GesturesBalanced(out, c.parameter, begins, why) &&
+               begins >= c.gestures;
+      },
+      20);
+  edit.Close(host);
+  EXPECT_EQ(edit.Wait(), 0) << edit.Err();
+  const std::string out = edit.Out();
+  EXPECT_TRUE(settled) << out;
+  EXPECT_TRUE(GesturesBalanced(out, c.parameter, begins, why)) << why << "\n" << out;
+  EXPECT_EQ(begins, c.gestures) << out;
+}
+
+// Drive's knob at (80, 111), the I/O trim's at (526, 151). A double click's
+// first press touches the knob as any press does; the value typed after it
+// is a gesture of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AAXHostEditGestures,
+    testing::Values(GestureCase{"Drag",
+                                "",
+                                {{ButtonPress, 80, 111, Button1, 0},
+                                 {MotionNotify, 80, 87, 0, Button1Mask},
+                                 {MotionNotify, 80, 63, 0, Button1Mask},
+                                 {ButtonRelease, 80, 63, Button1, Button1Mask}},
+                                "Drive"},
+                    GestureCase{"DragInterruptedByARightPress",
+                                "",
+                                {{ButtonPress, 80, 111, Button1, 0},
+                                 {MotionNotify, 80, 90, 0, Button1Mask},
+                                 {ButtonPress, 80, 90, Button3, Button1Mask},
+                                 {MotionNotify, 80, 70, 0, Button1Mask | Button3Mask},
+                                 {ButtonRelease, 80, 70, Button3, Button1Mask | Button3Mask},
+                                 {ButtonRelease, 80, 70, Button1, Button1Mask}},
+                                "Drive"},
+                    GestureCase{"WheelBurst",
+                                "",
+                                {{ButtonPress, 526, 151, Button4, 0},
+                                 {ButtonRelease, 526, 151, Button4, Button4Mask},
+                                 {ButtonPress, 526, 151, Button4, 0, true},
+                                 {ButtonRelease, 526, 151, Button4, Button4Mask, true},
+                                 {ButtonPress, 526, 151, Button4, 0, true},
+                                 {ButtonRelease, 526, 151, Button4, Button4Mask, true}},
+                                "IOTrim"},
+                    GestureCase{"TypedValue",
+                                "",
+                                {{ButtonPress, 80, 111, Button1, 0},
+                                 {ButtonRelease, 80, 111, Button1, Button1Mask, true},
+                                 {ButtonPress, 80, 111, Button1, 0, true},
+                                 {ButtonRelease, 80, 111, Button1, Button1Mask, true},
+                                 {KeyPress, 0, 0, 0, 0, false, "12\r"}},
+                                "Drive",
+                                2},
+                    GestureCase{"AltClickReset",
+                                "--set Drive=12",
+                                {{ButtonPress, 80, 111, Button1, Mod1Mask},
+                                 {ButtonRelease, 80, 111, Button1, Button1Mask | Mod1Mask}},
+                                "Drive"}),
+    [](const testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
+
+// The person closes the window the moment it shows, before the editor has
+// opened in it: edit ends as it does whenever the window closes.
+TEST(AAXHostEditorVerbs, EditEndsNormallyWhenTheWindowClosesDuringStartUp)
+{
+  REQUIRE_MODULE();
+  for (const bool destroyed : {false, true})
+  {
+    SCOPED_TRACE(destroyed ? "window destroyed" : "close asked");
+    EditProcess edit(ModulePath());
+    ASSERT_TRUE(edit.Started());
+    const Window host = edit.FindHostWindow("Kestrine", false);
+    ASSERT_NE(host, 0u) << edit.Err();
+    if (destroyed)
+      edit.Destroy(host);
+    else
+      edit.Close(host);
+    EXPECT_EQ(edit.Wait(), 0) << edit.Err();
+    EXPECT_EQ(edit.Err().find("opened no window"), std::string::npos) << edit.Err();
+  }
 }
