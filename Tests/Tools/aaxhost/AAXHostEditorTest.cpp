@@ -417,6 +417,41 @@ TEST(AAXHostEditorVerbs, SnapshotStartsItsOwnDisplayAndWritesThePicture)
   EXPECT_EQ(h, 375);
 }
 
+// With audio, the meters in the picture show the snapshot's fixed amount of
+// rendered audio, whenever the picture is taken. A short loud burst and then
+// silence: the meters fall by about half a frame of their picture per
+// rendered block at the moment of the picture, so a picture taken a few
+// blocks early or late shows other meters.
+TEST(AAXHostEditorVerbs, SnapshotWithAudioDrawsTheSameMetersInEveryRun)
+{
+  REQUIRE_MODULE();
+  const std::string burst = TempPath("burst.wav");
+  AudioBuffer in = MakeBuffer(2, 48000);
+  for (auto& channel : in)
+    for (size_t i = 0; i < 2400; ++i)
+      channel[i] = std::sin(2.f * 3.14159265f * 220.f * static_cast<float>(i) / 48000.f);
+  std::string error;
+  ASSERT_TRUE(WriteWavFile(burst, in, 48000., error)) << error;
+  std::vector<unsigned char> first;
+  for (int run = 0; run < 3; ++run)
+  {
+    SCOPED_TRACE(run);
+    const std::string png = TempPath("burst-" + std::to_string(run) + ".png");
+    const Exit e = RunHost("-u DISPLAY", "snapshot '" + ModulePath() + "' '" + png +
+                                             "' --set Drive=10 --audio '" + burst + "'");
+    ASSERT_EQ(e.code, 0) << e.err;
+    int w = 0, h = 0, comp = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &comp, 4);
+    ASSERT_NE(pixels, nullptr) << png;
+    std::vector<unsigned char> picture(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(pixels);
+    if (run == 0)
+      first = std::move(picture);
+    else
+      EXPECT_TRUE(picture == first) << "the picture differs from the first run's";
+  }
+}
+
 TEST(AAXHostEditorVerbs, SnapshotRefusesAScaleOutsideTheEditorsRange)
 {
   for (const char* scale : {"0.5", "1.6", "big", "nan"})
