@@ -531,7 +531,7 @@ protected:
   // Every control gets OnScaleChanged, then MarkDirty(false).
   void RescaleAllControls();
   // Frees every cached picture; a backend whose pictures need its drawing
-  // context calls this from its destructor while that context still exists.
+  // context calls this when that context goes, while it still exists.
   void ClearBitmapCache();
   // [ui] Drops captures and open gestures without telling the delegate: for
   // destructors, which may run while the delegate itself is being destroyed.
