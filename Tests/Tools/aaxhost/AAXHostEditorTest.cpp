@@ -292,18 +292,20 @@ std::string Slurp(const std::string& path)
   return s.str();
 }
 
-// How the tests start aaxhost: through env, with the leak check off (see
-// the top of the file; nothing to other builds).
-std::string HostCommand(const std::string& environment)
+// How the tests start aaxhost: through env, with the leak check off unless
+// asked for (see the top of the file; nothing to other builds).
+std::string HostCommand(const std::string& environment, bool leakCheck = false)
 {
-  return "env " + environment + " ASAN_OPTIONS=detect_leaks=0 '" + std::string(AAXHOST_TEST_EXE) + "'";
+  return "env " + environment + (leakCheck ? "" : " ASAN_OPTIONS=detect_leaks=0") + " '" +
+         std::string(AAXHOST_TEST_EXE) + "'";
 }
 
 // Runs aaxhost with the arguments; environment goes to env ("-u DISPLAY").
-Exit RunHost(const std::string& environment, const std::string& arguments)
+Exit RunHost(const std::string& environment, const std::string& arguments, bool leakCheck = false)
 {
   const std::string out = TempPath("aaxhost-editor-out.txt"), err = TempPath("aaxhost-editor-err.txt");
-  const std::string cmd = HostCommand(environment) + " " + arguments + " >'" + out + "' 2>'" + err + "'";
+  const std::string cmd =
+      HostCommand(environment, leakCheck) + " " + arguments + " >'" + out + "' 2>'" + err + "'";
   const int status = std::system(cmd.c_str());
   Exit e;
   e.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -450,6 +452,17 @@ TEST(AAXHostEditorVerbs, SnapshotWithAudioDrawsTheSameMetersInEveryRun)
     else
       EXPECT_TRUE(picture == first) << "the picture differs from the first run's";
   }
+}
+
+// With the leak check on (in a sanitizer build): the OpenGL driver's own
+// allocations are not reported as the host's, so the run ends as it should.
+TEST(AAXHostEditorVerbs, SnapshotEndsWithoutALeakReport)
+{
+  REQUIRE_MODULE();
+  const Exit e =
+      RunHost("-u DISPLAY", "snapshot '" + ModulePath() + "' '" + TempPath("leak.png") + "'", true);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_EQ(e.err.find("LeakSanitizer"), std::string::npos) << e.err;
 }
 
 TEST(AAXHostEditorVerbs, SnapshotRefusesAScaleOutsideTheEditorsRange)
