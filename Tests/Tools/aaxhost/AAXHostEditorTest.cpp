@@ -21,6 +21,8 @@
 #include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -500,14 +502,23 @@ int IgnoreXError(Display*, XErrorEvent*)
 class EditProcess
 {
 public:
-  explicit EditProcess(const std::string& module, const std::string& options = "")
+  // On display (":N"; empty: the test's own).
+  explicit EditProcess(const std::string& module, const std::string& options = "",
+                       const std::string& display = "")
   {
-    const std::string cmd =
-        "exec " + HostCommand("") + " edit '" + module + "' " + options + " >'" + mOut + "' 2>'" + mErr + "'";
+    const std::string cmd = "exec " + HostCommand(display.empty() ? "" : "DISPLAY=" + display) + " edit '" +
+                            module + "' " + options + " >'" + mOut + "' 2>'" + mErr + "'";
     const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
     if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) mPid = 0;
     XSetErrorHandler(IgnoreXError);
-    mDisplay = XOpenDisplay(nullptr);
+    mDisplay = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+  }
+  // Closes the test's own connection: before its server goes, which would
+  // end the test program at the connection's next use.
+  void DropDisplay()
+  {
+    if (mDisplay) XCloseDisplay(mDisplay);
+    mDisplay = nullptr;
   }
   ~EditProcess()
   {
@@ -883,4 +894,81 @@ TEST(AAXHostEditorVerbs, EditEndsNormallyWhenTheWindowClosesDuringStartUp)
     EXPECT_EQ(edit.Wait(), 0) << edit.Err();
     EXPECT_EQ(edit.Err().find("opened no window"), std::string::npos) << edit.Err();
   }
+}
+
+namespace
+{
+// An X server of the test's own, which the test can end while a host uses
+// it. Stopped (if still running) when the object goes.
+class OwnDisplay
+{
+public:
+  OwnDisplay()
+  {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
+                          "800x600x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) mPid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // The server writes its number once it takes clients (a loaded machine
+    // may take long).
+    std::string number;
+    for (;;)
+    {
+      pollfd p{fds[0], POLLIN, 0};
+      if (mPid <= 0 || poll(&p, 1, 60000) <= 0) break;
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) mName = ":" + number;
+  }
+  ~OwnDisplay() { End(); }
+  const std::string& Name() const { return mName; }
+  void End()
+  {
+    if (mPid <= 0) return;
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    mPid = 0;
+  }
+
+private:
+  pid_t mPid = 0;
+  std::string mName;
+};
+} // namespace
+
+// The display ends while the editor is open: edit ends with a line of its
+// own and the exit code of a missing display, not through Xlib's fatal
+// report.
+TEST(AAXHostEditorVerbs, EditEndsWithOneLineWhenTheDisplayGoes)
+{
+  REQUIRE_MODULE();
+  OwnDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "no Xvfb of the test's own";
+  EditProcess edit(ModulePath(), "", display.Name());
+  ASSERT_TRUE(edit.Started());
+  const Window host = edit.FindHostWindow("Kestrine");
+  ASSERT_NE(host, 0u) << edit.Err();
+  const Window editor = edit.EditorOf(host);
+  ASSERT_TRUE(kestrine_test::WaitUntil([&] { return edit.EditorShowsPicture(editor); }, 20))
+      << "the editor drew no frame\n"
+      << edit.Err();
+  edit.DropDisplay();
+  display.End();
+  EXPECT_EQ(edit.Wait(), 2) << edit.Err();
+  const std::string err = edit.Err();
+  EXPECT_EQ(err.find("XIO"), std::string::npos) << err;
+  const std::string line = "aaxhost: the display went away (the X server ended or the connection broke)\n";
+  ASSERT_GE(err.size(), line.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
 }
