@@ -5,6 +5,7 @@
 #include "IGraphics.h"
 
 #include "IGraphicsBridge.h"
+#include "IPlugLogger.h"
 
 #include "Controls/IBitmapControl.h"
 #include "Controls/ICornerResizerControl.h"
@@ -149,23 +150,39 @@ void IGraphics::FinishMenu(IControl* control, IMenu* result, int valIdx, bool is
   EndGestures(control);
 }
 
-void IGraphics::ApplyTextEntryResult(const char* text)
+bool IGraphics::TextEntryReadable(const char* text) const
+{
+  const IControl* control = mInTextEntry;
+  const IParam* param = control ? control->GetParam(mTextEntryValIdx) : nullptr;
+  double value = 0.0;
+  return !param || param->ReadValue(text ? text : "", value);
+}
+
+bool IGraphics::ApplyTextEntryResult(const char* text)
 {
   WalkGuard guard(*this);
   IControl* control = mInTextEntry;
   mInTextEntry = nullptr;
-  if (!control) return;
+  if (!control) return false;
   int valIdx = mTextEntryValIdx;
   if (const IParam* param = control->GetParam(valIdx))
   {
+    double value = 0.0;
+    if (!param->ReadValue(text ? text : "", value))
+    {
+      Trace(TRACELOC, "value entry: \"%s\" is not a value of %s; nothing changed", text ? text : "",
+            param->GetName());
+      return false;
+    }
     // One gesture per typed value, so touch and latch automation record it.
     const int paramIdx = control->GetParamIdx(valIdx);
     const bool began = BeginGesture(paramIdx);
-    control->SetValueFromUser(param->NormalFromValue(param->ParseValue(text ? text : "")), valIdx);
+    control->SetValueFromUser(param->NormalFromValue(value), valIdx);
     if (began) EndGesture(paramIdx);
   }
   else
     control->OnTextEntryDone(text ? text : "", valIdx);
+  return true;
 }
 
 // ===== Size and scale =====

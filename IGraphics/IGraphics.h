@@ -440,7 +440,14 @@ public:
   void OpenPopupMenu(IControl* control, IMenu& menu, const IRect& bounds, int valIdx, bool isContext);
   // [ui] The platform's answers (a menu choice, typed text).
   void ApplyMenuResult(IMenu* result);
-  void ApplyTextEntryResult(const char* text);
+  // The typed text goes to the control in text entry: a bound value's
+  // parameter reads it (IParam::ReadValue) and the control gets the value;
+  // an unbound value gets the text. Text the parameter cannot read ends the
+  // entry with nothing applied, and a trace; false then.
+  bool ApplyTextEntryResult(const char* text);
+  // [ui] Whether ApplyTextEntryResult would take text: an entry that can
+  // stay open asks first, and shows the person that the text was refused.
+  bool TextEntryReadable(const char* text) const;
   // The platform's text entry closed without a value: nothing is applied.
   void CancelTextEntry() { mInTextEntry = nullptr; }
   IControl* GetControlInTextEntry() const { return mInTextEntry; }
@@ -531,7 +538,7 @@ protected:
   // Every control gets OnScaleChanged, then MarkDirty(false).
   void RescaleAllControls();
   // Frees every cached picture; a backend whose pictures need its drawing
-  // context calls this from its destructor while that context still exists.
+  // context calls this when that context goes, while it still exists.
   void ClearBitmapCache();
   // [ui] Drops captures and open gestures without telling the delegate: for
   // destructors, which may run while the delegate itself is being destroyed.

@@ -97,6 +97,11 @@ void IGraphicsNanoVG::OnViewDestroyed()
     std::lock_guard<std::mutex> lock(mBitmapMutex);
     mRetained.clear(); // pictures belong to the context going away
   }
+  // So does every cached picture: a window opened again gets a new context,
+  // in which the old textures' numbers name nothing or another picture.
+  // Freed now, while their context is current, and loaded again by the next
+  // layout.
+  ClearBitmapCache();
   if (mMainFB) nvgluDeleteFramebuffer(mMainFB);
   mMainFB = nullptr;
   mFBWidth = mFBHeight = 0;
@@ -108,6 +113,12 @@ void IGraphicsNanoVG::OnViewDestroyed()
     nvgDeleteGL2(mVG);
   }
   mVG = nullptr;
+  // A picture still held elsewhere keeps the old record, whose context is
+  // gone for good: it never draws in, nor deletes from, a later context,
+  // even one the system makes at the old one's address.
+  mLife = std::make_shared<ContextLife>();
+  mLife->framebuffers.reserve(8);
+  mLife->images.reserve(8);
 }
 
 void IGraphicsNanoVG::DrawResize()

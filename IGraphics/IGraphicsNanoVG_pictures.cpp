@@ -149,6 +149,9 @@ void IGraphicsNanoVG::DrawBitmap(const IBitmapRef& bitmap, const IRect& dest, in
 {
   const APIBitmap* b = bitmap.GetAPIBitmap();
   if (!b || !CanDraw()) return;
+  // Only pictures of the current context: another's image number would draw
+  // whatever this context keeps under it.
+  if (static_cast<const Bitmap*>(b)->mLife != mLife) return;
   const float s = b->GetScale() * b->GetDrawScale();
   if (!(s > 0.f)) return;
   const float w = static_cast<float>(b->GetWidth()) / s;

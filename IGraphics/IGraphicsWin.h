@@ -228,6 +228,9 @@ private:
   void StartDisplayClock();
   void StopDisplayClock();
   void DestroyEditWindow();
+  // [ui] The typed text is no value: the entry stays open, its text
+  // selected, and the system's warning sound says so (IGraphicsWin_entry.cpp).
+  void RefuseEditText();
   void Paint();
   IMouseInfo MouseInfoOf(LPARAM lParam, WPARAM wParam);
   void CreateTooltipWindow();
@@ -251,7 +254,6 @@ private:
   HFONT mEditFont = nullptr;
   ITextStyle mEditStyle{17.f, kColourBlack, "Poppins-Medium", kAlignCentre, kVAlignMiddle};
   IRect mEditRect;
-  int mEditParamIdx = -1;
   int mEditState = kEditNone;
 
   // Tooltips.

@@ -182,8 +182,13 @@ void IGraphicsWin::OnDisplayTick(unsigned n)
       wchar_t text[257] = {};
       GetWindowTextW(mEditWnd, text, 257);
       const std::string utf8 = Narrow(text);
-      DestroyEditWindow();
-      ApplyTextEntryResult(utf8.c_str());
+      if (!TextEntryReadable(utf8.c_str()))
+        RefuseEditText();
+      else
+      {
+        DestroyEditWindow();
+        ApplyTextEntryResult(utf8.c_str());
+      }
     }
     else if (mEditState != kEditNone)
       mEditState = kEditNone;

@@ -13,8 +13,8 @@ using wintext::Widen;
 
 // ----- Value entry
 
-void IGraphicsWin::CreatePlatformTextEntry(int valIdx, const ITextStyle& style, const IRect& bounds,
-                                           int length, const char* str)
+void IGraphicsWin::CreatePlatformTextEntry(int, const ITextStyle& style, const IRect& bounds, int length,
+                                           const char* str)
 {
   if (mEditWnd || !mWnd) return;
   DWORD align = ES_CENTER;
@@ -38,7 +38,6 @@ void IGraphicsWin::CreatePlatformTextEntry(int valIdx, const ITextStyle& style, 
   lf.lfHeight = static_cast<int>(total * style.mSize);
   mEditFont = CreateFontIndirectW(&lf);
   SendMessageW(mEditWnd, WM_SETFONT, reinterpret_cast<WPARAM>(mEditFont), 0);
-  mEditParamIdx = valIdx;
   mEditStyle = style;
   mEditRect = bounds;
   SendMessageW(mEditWnd, EM_LIMITTEXT, static_cast<WPARAM>(length > 0 ? length : 0), 0);
@@ -88,30 +87,11 @@ LRESULT CALLBACK IGraphicsWin::EditProc(HWND hWnd, UINT msg, WPARAM wParam, LPAR
     }
     break;
   case WM_CHAR:
-  {
+    // Return and Escape are the entry's own keys. Every other character goes
+    // in as typed: the whole text is read when it is committed, and refused
+    // there (RefuseEditText) rather than cut down character by character.
     if (wParam == VK_RETURN || wParam == VK_ESCAPE) return 0;
-    if (wParam == VK_BACK) break;
-    const IParam* param =
-        self->mEditParamIdx >= 0 ? self->GetDelegate()->GetParam(self->mEditParamIdx) : nullptr;
-    if (!param) break;
-    const wchar_t c = static_cast<wchar_t>(wParam);
-    bool ok = c == L'+' || c == L'-' || (c >= L'0' && c <= L'9');
-    switch (param->Type())
-    {
-    case kTypeBool:
-    case kTypeInt:
-    case kTypeEnum:
-      break;
-    case kTypeDouble:
-      ok = ok || c == L'.';
-      break;
-    default:
-      ok = true;
-      break;
-    }
-    if (!ok) return 0;
     break;
-  }
   case WM_COMMAND:
     if (HIWORD(wParam) == 1) self->mEditState = kEditCommit;
     break;
@@ -133,7 +113,17 @@ void IGraphicsWin::DestroyEditWindow()
   mEditFont = nullptr;
   mEditProc = nullptr;
   mEditState = kEditNone;
-  mEditParamIdx = -1;
+}
+
+void IGraphicsWin::RefuseEditText()
+{
+  if (!mEditWnd) return;
+  MessageBeep(MB_ICONWARNING);
+  SetFocus(mEditWnd);
+  SendMessageW(mEditWnd, EM_SETSEL, 0, -1);
+  // As just after it opened: a click on the editor cancels, Escape too, and
+  // Return commits what is typed by then.
+  mEditState = kEditFocused;
 }
 
 void IGraphicsWin::EndPlatformTextEntry()

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
+#include <charconv>
 #include <cstring>
+#include <string>
 
 namespace iplug
 {
@@ -336,6 +339,66 @@ double IParam::ParseValue(const char* text) const
   v = std::strtod(text, nullptr);
   if (GetNegateDisplay()) v = -v;
   return SnapAndClamp(v);
+}
+
+bool IParam::ReadValue(const char* text, double& value) const
+{
+  if (!text) return false;
+  double v = 0.0;
+  if (!mDisplayTexts.empty() && FindDisplayText(text, &v))
+  {
+    value = v;
+    return true;
+  }
+  if (mType == kTypeBool || mType == kTypeEnum) return false;
+  auto space = [](char c) { return c == ' ' || c == '\t'; };
+  const char* p = text;
+  while (space(*p)) ++p;
+  // Sign, digits and at most one decimal point, copied with '.' as the point
+  // for the conversion (from_chars: '.' whatever the host's locale says; it
+  // takes no '+').
+  std::string number;
+  if (*p == '-')
+    number += *p++;
+  else if (*p == '+')
+    ++p;
+  int digits = 0;
+  bool point = false;
+  for (;; ++p)
+  {
+    if (*p >= '0' && *p <= '9')
+    {
+      number += *p;
+      ++digits;
+    }
+    else if ((*p == '.' || *p == ',') && !point)
+    {
+      number += '.';
+      point = true;
+    }
+    else
+      break;
+  }
+  if (digits == 0) return false;
+  while (space(*p)) ++p;
+  const size_t labelLength = std::strlen(mLabel);
+  if (labelLength > 0 && *p)
+  {
+    for (size_t i = 0; i < labelLength; ++i)
+      if (!p[i] || std::tolower(static_cast<unsigned char>(p[i])) !=
+                       std::tolower(static_cast<unsigned char>(mLabel[i])))
+        return false;
+    p += labelLength;
+    while (space(*p)) ++p;
+  }
+  if (*p) return false;
+  // Out of double's range (hundreds of digits) is refused; the snapping
+  // below clamps what lies outside the parameter's range.
+  const std::from_chars_result read = std::from_chars(number.data(), number.data() + number.size(), v);
+  if (read.ec != std::errc() || read.ptr != number.data() + number.size() || !std::isfinite(v)) return false;
+  if (GetNegateDisplay()) v = -v;
+  value = SnapAndClamp(v);
+  return true;
 }
 
 void IParam::AddDisplayText(double value, const char* text)

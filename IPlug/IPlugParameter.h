@@ -234,6 +234,13 @@ public:
   // Text shown after the number: empty when the value has its own display text.
   const char* UnitLabel() const;
   double ParseValue(const char* text) const;
+  // What a person typed, read strictly: one of the display texts (exactly),
+  // or, for a number parameter, a plain decimal number with '.' or ',' as
+  // its decimal point, optionally followed by the unit label (any case),
+  // spaces around allowed. No exponent, hexadecimal, infinity or NaN, and
+  // nothing left over. value is then snapped and clamped as ParseValue does;
+  // false (value untouched) for anything else.
+  bool ReadValue(const char* text, double& value) const;
 
   int DisplayTextCount() const { return static_cast<int>(mDisplayTexts.size()); }
   void AddDisplayText(double value, const char* text);

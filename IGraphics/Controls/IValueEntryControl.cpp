@@ -14,6 +14,8 @@ constexpr int kVKReturn = 0x0D;
 constexpr int kVKEscape = 0x1B;
 // Longest text the entry holds (a value with its unit fits many times over).
 constexpr size_t kMaxEntryLength = 64;
+// Text and frame of a refused value.
+const IColour kRefusedColour(255, 220, 40, 40);
 } // namespace
 
 IValueEntryControl::IValueEntryControl() : ITextEntryControl(IRect()) {}
@@ -27,31 +29,21 @@ void IValueEntryControl::Begin(const IRect& bounds, const ITextStyle& style, con
   mValIdx = valIdx;
   mEditing = true;
   mReplace = true;
+  mRefused = false;
   MarkDirty(false);
 }
 
 bool IValueEntryControl::Accepts(char c) const
 {
-  if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  IGraphics* g = GetUI();
-  IControl* control = g ? g->GetControlInTextEntry() : nullptr;
-  const IParam* param = control ? control->GetParam(mValIdx) : nullptr;
-  if (!param) return true;
-  const bool digit = c >= '0' && c <= '9';
-  switch (param->Type())
-  {
-  case kTypeDouble:
-    return digit || c == '.' || c == '-' || c == '+';
-  case kTypeInt:
-    return digit || c == '-';
-  default:
-    return true;
-  }
+  // Nothing is dropped as it is typed: the whole text is read on commit, and
+  // refused there where the person sees it.
+  return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
 }
 
 bool IValueEntryControl::OnKey(const IKeyPress& key)
 {
   if (!mEditing) return false;
+  mRefused = false;
   if (key.VK == kVKReturn)
     Commit();
   else if (key.VK == kVKEscape)
@@ -83,9 +75,17 @@ void IValueEntryControl::End()
 void IValueEntryControl::Commit()
 {
   if (!mEditing) return;
+  IGraphics* g = GetUI();
+  if (g && !g->TextEntryReadable(mText.c_str()))
+  {
+    mRefused = true;
+    mReplace = false;
+    MarkDirty(false);
+    return;
+  }
   End();
   const std::string text = mText;
-  if (IGraphics* g = GetUI()) g->ApplyTextEntryResult(text.c_str());
+  if (g) g->ApplyTextEntryResult(text.c_str());
 }
 
 void IValueEntryControl::Cancel()
@@ -107,8 +107,12 @@ void IValueEntryControl::Draw(IGraphics& g)
     // The whole text is selected: typing replaces it.
     g.FillRect(IColour(255, 170, 200, 240), mRect.GetPadded(-2.f));
   }
+  if (mRefused) text.mColour = kRefusedColour;
   g.DrawText(text, mText.c_str(), mRect);
-  g.DrawRect(mStyle.mTextEntryFGColour, mRect);
+  if (mRefused)
+    g.DrawRect(kRefusedColour, mRect, nullptr, 2.f);
+  else
+    g.DrawRect(mStyle.mTextEntryFGColour, mRect);
 }
 
 void IValueEntryControl::OnMouseDown(float x, float y, const IMouseMods&)

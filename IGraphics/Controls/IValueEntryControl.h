@@ -2,9 +2,11 @@
 // edit box: a box over the prompt's rectangle holding the value's text.
 // Typing replaces the whole text at first, then appends; Backspace deletes
 // the last character; Return (or a click outside the box) commits the text
-// to the control in entry, Escape or the wheel cancels. Characters a
-// parameter cannot take are refused: digits, '.', '-' and '+' for a
-// continuous parameter, digits and '-' for an integer one.
+// to the control in entry, Escape or the wheel cancels. Every printable
+// character goes in as typed; text the parameter cannot read as a value
+// ("1e9", "abc") is refused when committed: the entry stays open, showing
+// the text in red inside a red frame, until it is changed (the mark goes
+// with the next key), committed as a value or cancelled.
 //
 // User-interface thread only. The context owns it once attached
 // (AttachTextEntryControl); while editing it takes every click.
@@ -34,7 +36,9 @@ public:
 
   bool IsEditing() const override { return mEditing; }
   const std::string& GetText() const { return mText; }
-  // Whether c may go into the entry for the value in entry.
+  // Whether the last commit was refused and the text is unchanged since.
+  bool IsRefused() const { return mRefused; }
+  // Whether c may go into the entry: any printable character.
   bool Accepts(char c) const;
 
   void Draw(IGraphics& g) override;
@@ -50,6 +54,7 @@ private:
   bool mEditing = false;
   // The first typed character replaces the value's text.
   bool mReplace = false;
+  bool mRefused = false;
 };
 
 } // namespace igraphics

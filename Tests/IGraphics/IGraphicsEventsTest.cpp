@@ -420,6 +420,62 @@ TEST_F(GraphicsFixture, HoverMovesBetweenControlsAndOut)
   EXPECT_EQ(g.GetMouseOver(), nullptr);
 }
 
+// A release looks again for the control under the pointer: after a drag
+// that ends over another control, that one is hovered, not the one pressed.
+TEST_F(GraphicsFixture, MouseUpLooksAgainForTheControlUnderThePointer)
+{
+  g.SetHoverEnabled(true);
+  TestControl* t = Add(IRect(10, 10, 110, 110));
+  TestControl* u = Add(IRect(200, 10, 300, 110));
+  EXPECT_TRUE(g.OnMouseOver(20, 20, IMouseMods()));
+  IMouseInfo down;
+  down.x = 20.f;
+  down.y = 20.f;
+  g.OnMouseDown({down});
+  IMouseInfo drag = down;
+  drag.x = 210.f;
+  drag.dX = 190.f;
+  g.OnMouseDrag({drag});
+  IMouseInfo up = drag;
+  up.dX = 0.f;
+  g.OnMouseUp({up});
+  EXPECT_EQ(g.GetMouseOver(), u);
+  EXPECT_TRUE(u->GetMouseIsOver());
+  EXPECT_FALSE(t->GetMouseIsOver());
+  EXPECT_GE(t->mOuts, 1);
+}
+
+// While a value is typed, drags (of any finger) reach only the control whose
+// value it is.
+TEST_F(GraphicsFixture, WhileAValueIsTypedDragsReachOnlyItsControl)
+{
+  TestControl* typed = Add(IRect(10, 10, 110, 110), 0);
+  TestControl* other = Add(IRect(200, 10, 300, 110), 3);
+  g.OpenValuePrompt(typed, IRect(20, 20, 80, 40), 0);
+  ASSERT_EQ(g.GetControlInTextEntry(), typed);
+  struct Finger
+  {
+    uint64_t touch;
+    float x;
+    TestControl* control;
+    int drags;
+  } const fingers[] = {{1, 210.f, other, 0}, {2, 20.f, typed, 1}};
+  for (const Finger& f : fingers)
+  {
+    SCOPED_TRACE(f.touch);
+    IMouseInfo down;
+    down.x = f.x;
+    down.y = 20.f;
+    down.ms.touchID = f.touch;
+    g.OnMouseDown({down});
+    IMouseInfo drag = down;
+    drag.y = 30.f;
+    drag.dY = 10.f;
+    g.OnMouseDrag({drag});
+    EXPECT_EQ(f.control->mDrags, f.drags);
+  }
+}
+
 TEST_F(GraphicsFixture, KeysGoToTheControlThenTheHandler)
 {
   std::vector<std::pair<int, bool>> handled;

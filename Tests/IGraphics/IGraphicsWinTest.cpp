@@ -273,7 +273,9 @@ TEST_F(WinWindowTest, DrawingGoesOnWhileAValueIsTyped)
   g.CloseWindow();
 }
 
-TEST_F(WinWindowTest, ValueEntryFiltersAndCommitsOnTheNextTick)
+// Every character goes into the edit control as typed (the whole text is
+// read on commit); the commit or cancel happens on the next tick.
+TEST_F(WinWindowTest, ValueEntryTakesEveryCharacterAndCommitsOnTheNextTick)
 {
   struct Case
   {
@@ -285,8 +287,8 @@ TEST_F(WinWindowTest, ValueEntryFiltersAndCommitsOnTheNextTick)
     int stateAfter;
   };
   const Case cases[] = {
-      {0, L"a5.5", {VK_RETURN}, false, "5.5", IGraphicsWin::kEditCommit},
-      {1, L"1.x", {VK_RETURN}, false, "1", IGraphicsWin::kEditCommit},
+      {0, L"a5.5", {VK_RETURN}, false, "a5.5", IGraphicsWin::kEditCommit},
+      {1, L"1,x", {VK_RETURN}, false, "1,x", IGraphicsWin::kEditCommit},
       {0, L"7", {VK_ESCAPE}, false, "7", IGraphicsWin::kEditCancel},
       {0, L"-3", {}, true, "-3", IGraphicsWin::kEditCancel},
   };
@@ -1157,36 +1159,72 @@ TEST_F(WinWindowTest, KeysTheEditorDoesNotHandleReachTheHost)
   g.CloseWindow();
 }
 
+// A value prompt's typed text is read whole on the tick after Return: a
+// value (with '.' or ',' as its point) goes to the parameter and the entry
+// closes; text that is no value leaves the entry open, its text selected,
+// and the parameter as it was, until Escape cancels it.
 TEST_F(WinWindowTest, ValuePromptCommitsTheTypedValueToTheParameter)
 {
-  GraphicsPlugin p;
-  TestControl* control = nullptr;
-  p.SetLayoutFunc(
-      [&](IGraphics* g)
-      { control = static_cast<TestControl*>(g->AddControl(new TestControl(IRect(10, 10, 110, 60), 0))); });
-  IGraphicsWin g(p, 580, 250, 60, 1.f);
-  g.SetVerticalBlankMode(false);
-  HWND w = static_cast<HWND>(g.OpenWindow(mHost));
-  ASSERT_NE(w, nullptr);
-  p.mCalls.clear();
-  g.OpenValuePrompt(control, IRect(10, 10, 110, 60), 0);
-  HWND edit = g.GetEditWindow();
-  ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(g.GetControlInTextEntry(), control);
-  wchar_t text[32] = {};
-  GetWindowTextW(edit, text, 32);
-  EXPECT_STREQ(text, L"0.0") << "the current value, all selected";
-  SendMessageW(edit, WM_SETFOCUS, 0, 0);
-  for (const wchar_t* t = L"7.5"; *t; ++t) SendMessageW(edit, WM_CHAR, *t, 0);
-  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
-  EXPECT_DOUBLE_EQ(p.GetParam(0)->Value(), 0.) << "applied on the next tick";
-  g.OnDisplayTick(0);
-  EXPECT_EQ(g.GetEditWindow(), nullptr);
-  EXPECT_EQ(g.GetControlInTextEntry(), nullptr);
-  EXPECT_DOUBLE_EQ(p.GetParam(0)->Value(), 7.5);
-  EXPECT_DOUBLE_EQ(control->GetValue(), 0.75);
-  EXPECT_EQ(p.Count("send"), 1);
-  g.CloseWindow();
+  struct Case
+  {
+    const wchar_t* typed;
+    bool taken;
+    double value; // the parameter's value after Return and a tick
+  } const cases[] = {
+      {L"7.5", true, 7.5},
+      {L"3,5", true, 3.5},
+      {L"1e9", false, 0.},
+      {L"abc", false, 0.},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.typed[0]) << static_cast<int>(c.typed[1]));
+    GraphicsPlugin p;
+    TestControl* control = nullptr;
+    p.SetLayoutFunc(
+        [&](IGraphics* g)
+        { control = static_cast<TestControl*>(g->AddControl(new TestControl(IRect(10, 10, 110, 60), 0))); });
+    IGraphicsWin g(p, 580, 250, 60, 1.f);
+    g.SetVerticalBlankMode(false);
+    HWND w = static_cast<HWND>(g.OpenWindow(mHost));
+    ASSERT_NE(w, nullptr);
+    p.mCalls.clear();
+    g.OpenValuePrompt(control, IRect(10, 10, 110, 60), 0);
+    HWND edit = g.GetEditWindow();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(g.GetControlInTextEntry(), control);
+    wchar_t text[32] = {};
+    GetWindowTextW(edit, text, 32);
+    EXPECT_STREQ(text, L"0.0") << "the current value, all selected";
+    SendMessageW(edit, WM_SETFOCUS, 0, 0);
+    for (const wchar_t* t = c.typed; *t; ++t) SendMessageW(edit, WM_CHAR, *t, 0);
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_DOUBLE_EQ(p.GetParam(0)->Value(), 0.) << "applied on the next tick";
+    g.OnDisplayTick(0);
+    EXPECT_DOUBLE_EQ(p.GetParam(0)->Value(), c.value);
+    if (c.taken)
+    {
+      EXPECT_EQ(g.GetEditWindow(), nullptr);
+      EXPECT_EQ(g.GetControlInTextEntry(), nullptr);
+      EXPECT_DOUBLE_EQ(control->GetValue(), c.value / 10.);
+      EXPECT_EQ(p.Count("send"), 1);
+    }
+    else
+    {
+      ASSERT_EQ(g.GetEditWindow(), edit) << "refused text stays in its entry";
+      EXPECT_EQ(g.GetControlInTextEntry(), control);
+      GetWindowTextW(edit, text, 32);
+      EXPECT_STREQ(text, c.typed);
+      EXPECT_EQ(g.GetEditState(), IGraphicsWin::kEditFocused);
+      EXPECT_EQ(p.Count("send"), 0);
+      SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0);
+      g.OnDisplayTick(0);
+      EXPECT_EQ(g.GetEditWindow(), nullptr);
+      EXPECT_EQ(g.GetControlInTextEntry(), nullptr);
+      EXPECT_DOUBLE_EQ(p.GetParam(0)->Value(), 0.);
+    }
+    g.CloseWindow();
+  }
 }
 
 int CountThreads()

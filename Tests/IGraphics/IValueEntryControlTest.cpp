@@ -1,5 +1,5 @@
 // The value entry the editor draws where the platform has no edit box:
-// typed text, refused characters, commit and cancel rules, and the context
+// typed text, refused values, commit and cancel rules, and the context
 // leaving entry afterwards.
 #include "GraphicsFixture.h"
 #include "IValueEntryControl.h"
@@ -96,10 +96,22 @@ TEST_F(ValueEntryTest, TypedTextCommitsOrCancels)
     double drive; // dB after the steps (the default is 0)
     bool editing;
     const char* text;
+    bool refused = false; // shown as refused after the steps
   } const cases[] = {
       {"replace and commit", {{kType, "7"}, {kReturn, ""}}, 7., false, "7"},
-      {"letters refused", {{kType, "x4y"}, {kReturn, ""}}, 4., false, "4"},
+      {"letters: refused, not dropped", {{kType, "x4y"}, {kReturn, ""}}, 0., true, "x4y", true},
+      {"exponent: refused, not read as 19", {{kType, "1e9"}, {kReturn, ""}}, 0., true, "1e9", true},
+      {"two decimal points refused", {{kType, "1.2.3"}, {kReturn, ""}}, 0., true, "1.2.3", true},
+      {"refused, corrected, taken",
+       {{kType, "1e9"}, {kReturn, ""}, {kBackspace, ""}, {kBackspace, ""}, {kReturn, ""}},
+       1.,
+       false,
+       "1"},
+      {"a key clears the refusal", {{kType, "abc"}, {kReturn, ""}, {kBackspace, ""}}, 0., true, "ab"},
+      {"refused on a click outside too", {{kType, "--"}, {kClickOutside, ""}}, 0., true, "--", true},
       {"decimal point", {{kType, "2.5"}, {kReturn, ""}}, 2.5, false, "2.5"},
+      {"decimal comma", {{kType, "3,5"}, {kReturn, ""}}, 3.5, false, "3,5"},
+      {"with its unit", {{kType, "4 dB"}, {kReturn, ""}}, 4., false, "4 dB"},
       {"escape cancels", {{kType, "9"}, {kEscape, ""}}, 0., false, "9"},
       {"backspace clears the value first",
        {{kBackspace, ""}, {kType, "36"}, {kBackspace, ""}, {kReturn, ""}},
@@ -119,6 +131,11 @@ TEST_F(ValueEntryTest, TypedTextCommitsOrCancels)
     for (const Step& s : c.steps) Run(s);
     EXPECT_EQ(entry->IsEditing(), c.editing);
     EXPECT_EQ(entry->GetText(), c.text);
+    EXPECT_EQ(entry->IsRefused(), c.refused);
+    if (c.editing)
+    {
+      EXPECT_EQ(g.GetControlInTextEntry(), knob) << "the entry is still the knob's";
+    }
     EXPECT_DOUBLE_EQ(p.GetParam(0)->ValueFromNormal(knob->GetValue()), c.drive);
     if (!c.editing)
     {
@@ -129,7 +146,9 @@ TEST_F(ValueEntryTest, TypedTextCommitsOrCancels)
   }
 }
 
-TEST_F(ValueEntryTest, CharactersFollowTheParameterKind)
+// Every printable character goes in as typed, whatever the parameter: the
+// text is judged whole when it is committed.
+TEST_F(ValueEntryTest, EveryPrintableCharacterGoesIn)
 {
   struct Case
   {
@@ -137,7 +156,7 @@ TEST_F(ValueEntryTest, CharactersFollowTheParameterKind)
     const char* accepted;
     const char* refused;
   } const cases[] = {
-      {0, "0123456789.-+", "aZ ,e"}, // continuous
+      {0, "0123456789.-+aZ ,e", "\x01\x7f"}, // continuous
       {kNoParameter, "aZ .,-", "\x01\x7f"},
   };
   for (const Case& c : cases)

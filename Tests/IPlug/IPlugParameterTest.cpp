@@ -142,6 +142,55 @@ TEST(IParam, ParseValue)
   EXPECT_EQ(gain.ParseValue(nullptr), 0.0);
 }
 
+// What a person types, read strictly: a value, or nothing (never a part of
+// the text, never 0 for text that is no number).
+TEST(IParam, ReadValue)
+{
+  IParam neg;
+  neg.DefineDouble("n", 0, -10, 10, 1, "", kFlagNegatedDisplay);
+  IParam gain;
+  gain.DefineGain("g", 0, -10, 30, 0.5);
+  IParam sw;
+  sw.DefineBool("b", false, "", 0, "", "off", "on");
+  IParam mode;
+  mode.DefineEnum("m", 0, {"Saturator", "Exciter"});
+  struct
+  {
+    const IParam* p;
+    const char* text;
+    bool read;
+    double value;
+  } cases[] = {
+      {&gain, "12", true, 12},      {&gain, "3,5", true, 3.5},
+      {&gain, "3.5", true, 3.5},    {&gain, " -2.5 dB ", true, -2.5},
+      {&gain, "+4db", true, 4},     {&gain, ".5", true, 0.5},
+      {&gain, "5.", true, 5},       {&gain, "99", true, 30}, // clamped, as a value it is
+      {&gain, "1e9", false, 0},     {&gain, "19", true, 19},
+      {&gain, "3,5,1", false, 0},   {&gain, "1.2.3", false, 0},
+      {&gain, "0x10", false, 0},    {&gain, "nan", false, 0},
+      {&gain, "inf", false, 0},     {&gain, "", false, 0},
+      {&gain, "-", false, 0},       {&gain, ",", false, 0},
+      {&gain, "4 dBx", false, 0},   {&gain, "4 Hz", false, 0},
+      {&gain, "dB", false, 0},      {&gain, "1 2", false, 0},
+      {&neg, "3", true, -3},        {&neg, "-4,2", true, 4.2},
+      {&neg, "4.2xyz", false, 0},   {&sw, "on", true, 1},
+      {&sw, "off", true, 0},        {&sw, "On", false, 0},
+      {&sw, "1", false, 0},         {&mode, "Exciter", true, 1},
+      {&mode, "exciter", false, 0},
+  };
+  for (auto& c : cases)
+  {
+    double value = -123.;
+    EXPECT_EQ(c.p->ReadValue(c.text, value), c.read) << c.p->GetName() << " '" << c.text << "'";
+    EXPECT_EQ(value, c.read ? c.value : -123.) << c.p->GetName() << " '" << c.text << "'";
+  }
+  double value = -123.;
+  EXPECT_FALSE(gain.ReadValue(nullptr, value));
+  // Hundreds of digits: beyond any double, refused rather than read as
+  // infinity.
+  EXPECT_FALSE(gain.ReadValue(std::string(400, '9').c_str(), value));
+}
+
 TEST(IParam, BoolTextsAndUnitLabel)
 {
   IParam p;

@@ -26,8 +26,13 @@ namespace
 constexpr double kMinScale = 0.67;
 constexpr double kMaxScale = 1.5;
 // What snapshot plays through the editor before it takes the picture: 0.4 s
-// at 48000 Hz in the player's blocks of 256 frames.
+// at 48000 Hz in the player's blocks of 256 frames. The player then rests,
+// so the meters show the same 75 blocks in every run.
 constexpr int64_t kSnapshotBlocks = 75;
+// The module refreshes its meters every 20 ms and the editor draws at up to
+// 60 frames a second: a wait of this long, counted in the host loop's own
+// clock pumps, spans at least one of each.
+constexpr auto kClockSpan = std::chrono::milliseconds(25);
 
 std::atomic<bool> gInterrupted{false};
 
@@ -123,6 +128,12 @@ bool LiveEditor::Open(const LiveEditorOptions& options, std::string& error)
       return false;
     }
   }
+  if (options.onGesture)
+  {
+    auto onGesture = options.onGesture;
+    mInstance->SetGestureListener([this, onGesture](const std::string& id, bool begin)
+                                  { onGesture(mNames[id], begin); });
+  }
   if (options.onChange)
   {
     auto onChange = options.onChange;
@@ -144,12 +155,17 @@ bool LiveEditor::Open(const LiveEditorOptions& options, std::string& error)
   mWindow = HostWindow::Create(w, h, names.empty() ? "aaxhost" : names.front(), error);
   if (!mWindow) return false;
   if (!mEditor->Attach(*mWindow, error)) return false;
-  if (!mWindow->EditorWindow())
+  // EditorWindow asks the server, so a close that came before it is among
+  // the window's events by now: the person closed the window (or something
+  // destroyed it) while the editor opened, which is an ending, not a fault
+  // of the editor. Step then answers false at once.
+  if (!mWindow->EditorWindow() && mWindow->HandleEvents())
   {
     error = "the editor opened no window inside the host's";
     return false;
   }
-  mPlayer.reset(new Player(*mInstance, std::move(in)));
+  mBlocks = options.blocks;
+  mPlayer.reset(new Player(*mInstance, std::move(in), 256, true, mBlocks));
   mPlayer->Start();
   return true;
 }
@@ -202,6 +218,41 @@ bool LiveEditor::RunUntil(const std::function<bool()>& done, double seconds)
   while (!done())
     if (Clock::now() >= end || !Step()) return false;
   return true;
+}
+
+bool LiveEditor::WaitForRest(std::string& error)
+{
+  using Clock = std::chrono::steady_clock;
+  if (mBlocks > 0 && !RunUntil([&] { return mPlayer->Blocks() >= mBlocks; }))
+  {
+    error = "the audio did not play while the editor was open";
+    return false;
+  }
+  // Each span ends at an editor pump a clock span after the last: the
+  // first holds a meter refresh after the last block, the second a frame
+  // drawn after that refresh.
+  auto span = [&]
+  {
+    const Clock::time_point from = Clock::now();
+    return RunUntil([&] { return mLastEditorPump >= from + kClockSpan; });
+  };
+  Picture last;
+  bool have = false;
+  for (int round = 0; round < 100; ++round)
+  {
+    if (!span() || !span())
+    {
+      error = "the host window was closed before the editor came to rest";
+      return false;
+    }
+    Picture now;
+    if (!mWindow->CaptureEditor(now, error)) return false;
+    if (have && now.width == last.width && now.height == last.height && now.rgba == last.rgba) return true;
+    last = std::move(now);
+    have = true;
+  }
+  error = "the editor's picture kept changing";
+  return false;
 }
 
 bool LiveEditor::ShowsPicture()
@@ -316,6 +367,13 @@ int RunEdit(const std::vector<std::string>& args)
     std::printf("%s %.6f %s\n", name.c_str(), value, text.c_str());
     std::fflush(stdout);
   };
+  // Touch and release as the automation gets them: every "begin" is followed
+  // by one "end" of the same parameter.
+  options.onGesture = [](const std::string& name, bool begin)
+  {
+    std::printf("%s %s\n", name.c_str(), begin ? "begin" : "end");
+    std::fflush(stdout);
+  };
 
   InterruptGuard interrupt;
   std::string error;
@@ -368,16 +426,15 @@ int RunSnapshot(const std::vector<std::string>& args)
   std::string error;
   auto display = PrivateDisplay::StartIfNeeded(error);
   if (!display) return BadInput(error);
+  options.blocks = kSnapshotBlocks;
   Picture picture;
   {
     LiveEditor live;
     if (!live.Open(options, error)) return BadInput(error);
     // The same amount of audio through the meters in every run, however
     // fast the machine is, then the editor's picture drawn after it.
-    Player& player = live.GetPlayer();
-    if (!live.RunUntil([&] { return player.Blocks() >= kSnapshotBlocks; }))
-      return BadInput("the audio did not play while the editor was open");
     if (!live.RunUntil([&] { return live.ShowsPicture(); })) return BadInput("the editor drew no picture");
+    if (!live.WaitForRest(error)) return BadInput(error);
     if (std::fabs(scale - 1.) > 1e-9)
     {
       Picture before;
@@ -385,6 +442,7 @@ int RunSnapshot(const std::vector<std::string>& args)
       if (!live.DragToScale(scale, error)) return BadInput(error);
       if (!live.RunUntil([&] { return live.ShowsOtherThan(before) && live.ShowsPicture(); }))
         return BadInput("the editor drew no picture at its new size");
+      if (!live.WaitForRest(error)) return BadInput(error);
     }
     if (!live.Window().CaptureEditor(picture, error)) return BadInput(error);
   }

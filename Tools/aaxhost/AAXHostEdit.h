@@ -34,6 +34,13 @@ struct LiveEditorOptions
   // Every parameter change the editor sends (answered by the automation):
   // the parameter's name, the normalised value and the module's text for it.
   std::function<void(const std::string& name, double value, const std::string& text)> onChange;
+  // Every gesture the editor begins (begin true) or ends, in order with the
+  // changes: the parameter's name.
+  std::function<void(const std::string& name, bool begin)> onGesture;
+  // Blocks the player renders before it rests (0: it plays on until the
+  // editor closes): a picture taken after them shows the same meters in
+  // every run.
+  int64_t blocks = 0;
 };
 
 class LiveEditor
@@ -75,6 +82,12 @@ public:
   // keeps a window's pixels) or its bottom-left one (as an OpenGL drawable
   // read back under Wine keeps them).
   bool ShowsOtherThan(const Picture& earlier);
+  // Turns the loop until the editor shows what it draws at rest: the
+  // player has rendered its blocks (LiveEditorOptions::blocks), the
+  // module's meter refresh has run after the last of them, a frame has been
+  // drawn after that, and two pictures taken a frame apart are the same.
+  // false with error at the deadline or when the window closes.
+  bool WaitForRest(std::string& error);
   // Drags the editor's corner handle, as a person would, so that its draw
   // scale becomes scale; waits until the editor has asked for its new size.
   bool DragToScale(double scale, std::string& error);
@@ -99,6 +112,7 @@ private:
   int mBaseHeight = 0;
   std::chrono::steady_clock::time_point mLastEditorPump{};
   std::chrono::steady_clock::time_point mLastInstancePump{};
+  int64_t mBlocks = 0;
 };
 
 } // namespace aaxhost

@@ -494,15 +494,18 @@ AAX_Result HostAutomation::PostReleaseRequest(AAX_CParamID id)
   return AAX_SUCCESS;
 }
 
-std::vector<std::pair<std::string, double>> HostAutomation::TakeSetRequests()
+std::vector<HostAutomation::Request> HostAutomation::TakeRequests()
 {
   std::vector<Request> taken;
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    taken.swap(mRequests);
-  }
+  std::lock_guard<std::mutex> lock(mMutex);
+  taken.swap(mRequests);
+  return taken;
+}
+
+std::vector<std::pair<std::string, double>> HostAutomation::TakeSetRequests()
+{
   std::vector<std::pair<std::string, double>> out;
-  for (auto& r : taken)
+  for (auto& r : TakeRequests())
     if (r.kind == "set") out.emplace_back(std::move(r.id), r.value);
   return out;
 }

@@ -406,6 +406,8 @@ public:
   AAX_Result PostTouchRequest(AAX_CParamID id) override;
   AAX_Result PostReleaseRequest(AAX_CParamID id) override;
 
+  // Takes the waiting requests of every kind, oldest first.
+  std::vector<Request> TakeRequests();
   // Takes the waiting requests and answers the set requests among them, oldest first.
   std::vector<std::pair<std::string, double>> TakeSetRequests();
   // Delivers the waiting set requests to effect, as a host does: later, as value updates.

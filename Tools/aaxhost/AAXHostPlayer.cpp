@@ -6,8 +6,9 @@
 namespace aaxhost
 {
 
-Player::Player(Instance& instance, AudioBuffer in, int blockSize, bool realTime)
-    : mInstance(instance), mIn(std::move(in)), mBlockSize(blockSize), mRealTime(realTime)
+Player::Player(Instance& instance, AudioBuffer in, int blockSize, bool realTime, int64_t maxBlocks)
+    : mInstance(instance), mIn(std::move(in)), mBlockSize(blockSize), mRealTime(realTime),
+      mMaxBlocks(maxBlocks)
 {
 }
 
@@ -53,6 +54,11 @@ void Player::Run()
   int64_t rendered = 0; // frames
   while (!mStop)
   {
+    if (mMaxBlocks > 0 && mBlocks.load() >= mMaxBlocks)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     if (mRealTime)
     {
       // Render what the clock asks for; after a long pause (a suspended

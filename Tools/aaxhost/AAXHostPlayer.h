@@ -17,7 +17,10 @@ class Player
 {
 public:
   // in must have the instance's input width and at least one frame.
-  Player(Instance& instance, AudioBuffer in, int blockSize = 256, bool realTime = true);
+  // maxBlocks > 0: the player renders that many blocks and then rests until
+  // it is stopped.
+  Player(Instance& instance, AudioBuffer in, int blockSize = 256, bool realTime = true,
+         int64_t maxBlocks = 0);
   // Stops.
   ~Player();
   Player(const Player&) = delete;
@@ -36,6 +39,7 @@ private:
   AudioBuffer mIn;
   int mBlockSize;
   bool mRealTime;
+  int64_t mMaxBlocks;
   std::thread mThread;
   std::atomic<bool> mStop{false};
   std::atomic<int64_t> mBlocks{0};

@@ -410,21 +410,27 @@ void Instance::PumpUserInterface()
 
 void Instance::DeliverAutomation()
 {
-  std::vector<std::pair<std::string, double>> delivered;
+  std::vector<HostAutomation::Request> delivered;
   {
     std::lock_guard<std::mutex> lock(mHostLock);
     // An update may post further requests; bounded so that a module that
     // answers every update with a new request cannot hang the host.
     for (int round = 0; round < 16; ++round)
     {
-      auto requests = mAutomation->TakeSetRequests();
+      auto requests = mAutomation->TakeRequests();
       if (requests.empty()) break;
       for (const auto& r : requests)
-        mEffect->UpdateParameterNormalizedValue(r.first.c_str(), r.second, AAX_eUpdateSource_Parameter);
-      if (mAutomationListener) delivered.insert(delivered.end(), requests.begin(), requests.end());
+        if (r.kind == "set")
+          mEffect->UpdateParameterNormalizedValue(r.id.c_str(), r.value, AAX_eUpdateSource_Parameter);
+      if (mAutomationListener || mGestureListener)
+        delivered.insert(delivered.end(), requests.begin(), requests.end());
     }
   }
-  for (const auto& r : delivered) mAutomationListener(r.first, r.second);
+  for (const auto& r : delivered)
+    if (r.kind == "set" && mAutomationListener)
+      mAutomationListener(r.id, r.value);
+    else if ((r.kind == "touch" || r.kind == "release") && mGestureListener)
+      mGestureListener(r.id, r.kind == "touch");
 }
 
 std::vector<ParameterInfo> Instance::Parameters()

@@ -134,6 +134,12 @@ public:
   {
     mAutomationListener = std::move(listener);
   }
+  // Called the same way, in order with the set requests, with every touch
+  // (begin true) and release (begin false) the automation received.
+  void SetGestureListener(std::function<void(const std::string& id, bool begin)> listener)
+  {
+    mGestureListener = std::move(listener);
+  }
   std::mutex& HostLock() { return mHostLock; }
 
   // --- Rendering, from the user-interface thread.
@@ -208,6 +214,7 @@ private:
   bool mPumpWhileRendering = true;
   std::chrono::steady_clock::time_point mLastPump;
   std::function<void(const std::string&, double)> mAutomationListener;
+  std::function<void(const std::string&, bool)> mGestureListener;
 };
 
 } // namespace aaxhost

@@ -2,6 +2,7 @@
 // own (the editor opens another one for its child window), and the private
 // virtual display that snapshot starts when there is none.
 #include "AAXHostWindow.h"
+#include "AAXHostCommands.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,9 +165,29 @@ std::string LocalSocket(const char* name)
   return number.empty() ? std::string() : "/tmp/.X11-unix/X" + number;
 }
 
+// A display that goes away mid-session (the server ended, the connection
+// broke) is fatal to every connection on it, the editor's included: Xlib
+// calls this handler, for the whole process, and would end the process with
+// its own report once it returns. The host ends here instead, with its own
+// line and the exit code of a missing display. It may run inside any Xlib
+// call of the user-interface thread, so it touches nothing of Xlib's.
+int DisplayLost(Display*)
+{
+  static const char kLine[] = "aaxhost: the display went away (the X server ended or the connection broke)\n";
+  std::fflush(stdout);
+  const ssize_t written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+  (void)written;
+  _exit(kExitBadInput);
+}
+
 Display* OpenDisplay(std::string& error)
 {
-  static const bool handlerSet = [] { return XSetErrorHandler(IgnoreXError), true; }();
+  static const bool handlerSet = []
+  {
+    XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler(DisplayLost);
+    return true;
+  }();
   (void)handlerSet;
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name)

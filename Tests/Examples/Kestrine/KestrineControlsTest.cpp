@@ -117,6 +117,12 @@ TEST_F(KnobFixture, DrawsFrameAndValueText)
     EXPECT_EQ(texts[0].colour, kColourWhite);
     const IRect& r = k->GetTextRect();
     EXPECT_EQ(texts[0].args, (std::vector<float>{r.L, r.T, r.R, r.B}));
+    // The picture first, the value text over it: the other way round the
+    // picture would cover the text where they meet.
+    std::vector<std::string> order;
+    for (const DrawCall& call : e.g.mCalls)
+      if (call.op == "DrawBitmap" || call.op == "DrawText") order.push_back(call.op);
+    EXPECT_EQ(order, (std::vector<std::string>{"DrawBitmap", "DrawText"}));
   }
 }
 

@@ -347,4 +347,30 @@ TEST_F(KestrineEditorTest, DrawsAsTheStoredPicturesAtEachScale)
   }
 }
 
+// The same graphics object closing its window and opening it again (a new
+// OpenGL context, possibly at the old one's address) draws the stored
+// picture again: no picture of the first context is drawn, or deleted, in
+// the second.
+TEST_F(KestrineEditorTest, ReopeningTheSameGraphicsDrawsTheStoredPicture)
+{
+  IGraphics& g = Open();
+  ASSERT_TRUE(DrawFirstFrame(g));
+  for (int round = 0; round < 2; ++round)
+  {
+    SCOPED_TRACE(round);
+    g.CloseWindow();
+    ASSERT_NE(g.OpenWindow(mHost->Handle()), nullptr);
+    ASSERT_TRUE(DrawFirstFrame(g));
+    auto& backend = static_cast<IGraphicsNanoVG&>(g);
+    kvg_test::Picture picture;
+    picture.w = backend.FramebufferWidth();
+    picture.h = backend.FramebufferHeight();
+    backend.ActivateGLContext();
+    backend.ReadFramebuffer(picture.rgba);
+    backend.DeactivateGLContext();
+    ASSERT_EQ(picture.rgba.size(), static_cast<size_t>(580) * 250 * 4);
+    EXPECT_TRUE(kvg_test::MatchesGolden("kestrine_editor_1x", picture));
+  }
+}
+
 } // namespace

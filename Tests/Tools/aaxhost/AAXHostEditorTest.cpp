@@ -14,11 +14,15 @@
 #include "AAXHostTestModule.h"
 #include "AAXHostWav.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "AAXHostPictureCompare.h"
@@ -250,6 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
                   0.55,
                   false,
                   "12\r"},
+        InputCase{"DriveTypedWithADecimalComma",
+                  {},
+                  {{EMouse::eLeftDoubleClick, 80, 111, 0}},
+                  "Drive",
+                  0.3375,
+                  false,
+                  "3,5\r"},
         InputCase{"IOTrimTypedWithASign",
                   {},
                   {{EMouse::eLeftDoubleClick, 526, 151, 0}},
@@ -289,18 +301,20 @@ std::string Slurp(const std::string& path)
   return s.str();
 }
 
-// How the tests start aaxhost: through env, with the leak check off (see
-// the top of the file; nothing to other builds).
-std::string HostCommand(const std::string& environment)
+// How the tests start aaxhost: through env, with the leak check off unless
+// asked for (see the top of the file; nothing to other builds).
+std::string HostCommand(const std::string& environment, bool leakCheck = false)
 {
-  return "env " + environment + " ASAN_OPTIONS=detect_leaks=0 '" + std::string(AAXHOST_TEST_EXE) + "'";
+  return "env " + environment + (leakCheck ? "" : " ASAN_OPTIONS=detect_leaks=0") + " '" +
+         std::string(AAXHOST_TEST_EXE) + "'";
 }
 
 // Runs aaxhost with the arguments; environment goes to env ("-u DISPLAY").
-Exit RunHost(const std::string& environment, const std::string& arguments)
+Exit RunHost(const std::string& environment, const std::string& arguments, bool leakCheck = false)
 {
   const std::string out = TempPath("aaxhost-editor-out.txt"), err = TempPath("aaxhost-editor-err.txt");
-  const std::string cmd = HostCommand(environment) + " " + arguments + " >'" + out + "' 2>'" + err + "'";
+  const std::string cmd =
+      HostCommand(environment, leakCheck) + " " + arguments + " >'" + out + "' 2>'" + err + "'";
   const int status = std::system(cmd.c_str());
   Exit e;
   e.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -414,6 +428,52 @@ TEST(AAXHostEditorVerbs, SnapshotStartsItsOwnDisplayAndWritesThePicture)
   EXPECT_EQ(h, 375);
 }
 
+// With audio, the meters in the picture show the snapshot's fixed amount of
+// rendered audio, whenever the picture is taken. A short loud burst and then
+// silence: the meters fall by about half a frame of their picture per
+// rendered block at the moment of the picture, so a picture taken a few
+// blocks early or late shows other meters.
+TEST(AAXHostEditorVerbs, SnapshotWithAudioDrawsTheSameMetersInEveryRun)
+{
+  REQUIRE_MODULE();
+  const std::string burst = TempPath("burst.wav");
+  AudioBuffer in = MakeBuffer(2, 48000);
+  for (auto& channel : in)
+    for (size_t i = 0; i < 2400; ++i)
+      channel[i] = std::sin(2.f * 3.14159265f * 220.f * static_cast<float>(i) / 48000.f);
+  std::string error;
+  ASSERT_TRUE(WriteWavFile(burst, in, 48000., error)) << error;
+  std::vector<unsigned char> first;
+  for (int run = 0; run < 3; ++run)
+  {
+    SCOPED_TRACE(run);
+    const std::string png = TempPath("burst-" + std::to_string(run) + ".png");
+    const Exit e = RunHost("-u DISPLAY", "snapshot '" + ModulePath() + "' '" + png +
+                                             "' --set Drive=10 --audio '" + burst + "'");
+    ASSERT_EQ(e.code, 0) << e.err;
+    int w = 0, h = 0, comp = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &comp, 4);
+    ASSERT_NE(pixels, nullptr) << png;
+    std::vector<unsigned char> picture(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(pixels);
+    if (run == 0)
+      first = std::move(picture);
+    else
+      EXPECT_TRUE(picture == first) << "the picture differs from the first run's";
+  }
+}
+
+// With the leak check on (in a sanitizer build): the OpenGL driver's own
+// allocations are not reported as the host's, so the run ends as it should.
+TEST(AAXHostEditorVerbs, SnapshotEndsWithoutALeakReport)
+{
+  REQUIRE_MODULE();
+  const Exit e =
+      RunHost("-u DISPLAY", "snapshot '" + ModulePath() + "' '" + TempPath("leak.png") + "'", true);
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_EQ(e.err.find("LeakSanitizer"), std::string::npos) << e.err;
+}
+
 TEST(AAXHostEditorVerbs, SnapshotRefusesAScaleOutsideTheEditorsRange)
 {
   for (const char* scale : {"0.5", "1.6", "big", "nan"})
@@ -442,14 +502,23 @@ int IgnoreXError(Display*, XErrorEvent*)
 class EditProcess
 {
 public:
-  explicit EditProcess(const std::string& module)
+  // On display (":N"; empty: the test's own).
+  explicit EditProcess(const std::string& module, const std::string& options = "",
+                       const std::string& display = "")
   {
-    const std::string cmd =
-        "exec " + HostCommand("") + " edit '" + module + "' >'" + mOut + "' 2>'" + mErr + "'";
+    const std::string cmd = "exec " + HostCommand(display.empty() ? "" : "DISPLAY=" + display) + " edit '" +
+                            module + "' " + options + " >'" + mOut + "' 2>'" + mErr + "'";
     const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
     if (posix_spawn(&mPid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) mPid = 0;
     XSetErrorHandler(IgnoreXError);
-    mDisplay = XOpenDisplay(nullptr);
+    mDisplay = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+  }
+  // Closes the test's own connection: before its server goes, which would
+  // end the test program at the connection's next use.
+  void DropDisplay()
+  {
+    if (mDisplay) XCloseDisplay(mDisplay);
+    mDisplay = nullptr;
   }
   ~EditProcess()
   {
@@ -461,9 +530,10 @@ public:
     if (mDisplay) XCloseDisplay(mDisplay);
   }
   // The process's host window titled title with the editor's window in it
-  // (0 at the deadline). Other tests may show windows of the same title on
-  // the same display at the same time.
-  Window FindHostWindow(const char* title)
+  // (0 at the deadline); with withEditor false, as soon as it shows. Other
+  // tests may show windows of the same title on the same display at the
+  // same time.
+  Window FindHostWindow(const char* title, bool withEditor = true)
   {
     Window found = 0;
     kestrine_test::WaitUntil(
@@ -478,7 +548,8 @@ public:
               char* name = nullptr;
               if (XFetchName(mDisplay, children[k], &name) && name)
               {
-                if (std::string(name) == title && PidOf(children[k]) == mPid && EditorOf(children[k]))
+                if (std::string(name) == title && PidOf(children[k]) == mPid &&
+                    (!withEditor || EditorOf(children[k])))
                   found = children[k];
                 XFree(name);
               }
@@ -486,7 +557,7 @@ public:
           if (children) XFree(children);
           return found != 0;
         },
-        20);
+        withEditor ? 20 : 1);
     return found;
   }
   // Whether the editor's window is on the screen and shows a frame it drew
@@ -531,16 +602,54 @@ public:
   }
   void Send(Window w, int type, int x, int y)
   {
+    Send(w, type, x, y, Button1, type == ButtonPress ? 0 : Button1Mask);
+  }
+  // A button or motion event with the state (buttons and modifiers held
+  // before it); a second apart from the last press, unless soon (a double
+  // click's second press, 50 ms after the first).
+  void Send(Window w, int type, int x, int y, unsigned button, unsigned state, bool soon = false)
+  {
     XEvent e{};
     e.type = type;
     e.xbutton.window = w;
-    e.xbutton.x = x;
-    e.xbutton.y = y;
-    e.xbutton.button = Button1;
-    e.xbutton.state = type == ButtonPress ? 0 : Button1Mask;
-    e.xbutton.time = static_cast<Time>(++mTime * 1000);
+    e.xbutton.root = DefaultRootWindow(mDisplay);
+    e.xbutton.x = e.xbutton.x_root = x;
+    e.xbutton.y = e.xbutton.y_root = y;
+    e.xbutton.button = type == MotionNotify ? 0 : button;
+    e.xbutton.state = state;
+    mTime += soon ? 50 : 1000;
+    e.xbutton.time = static_cast<Time>(mTime);
     e.xbutton.same_screen = True;
     XSendEvent(mDisplay, w, False, 0, &e);
+    XSync(mDisplay, False);
+  }
+  // Types printable ASCII and '\r' (Return) into w, a press and a release each.
+  void Type(Window w, const std::string& text)
+  {
+    for (char c : text)
+    {
+      const KeySym sym = c == '\r' ? XK_Return : static_cast<KeySym>(c);
+      const KeyCode code = XKeysymToKeycode(mDisplay, sym);
+      const unsigned state = XkbKeycodeToKeysym(mDisplay, code, 0, 0) == sym ? 0u : ShiftMask;
+      for (int type : {KeyPress, KeyRelease})
+      {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(mDisplay);
+        e.xkey.state = state;
+        e.xkey.keycode = code;
+        e.xkey.time = static_cast<Time>(++mTime);
+        e.xkey.same_screen = True;
+        XSendEvent(mDisplay, w, False, 0, &e);
+      }
+    }
+    XSync(mDisplay, False);
+  }
+  // Destroys the window, as a window manager's forced close does.
+  void Destroy(Window w)
+  {
+    XDestroyWindow(mDisplay, w);
     XSync(mDisplay, False);
   }
   // What a window manager sends when the person closes the window.
@@ -575,7 +684,7 @@ private:
   pid_t mPid = 0;
   bool mExited = false;
   Display* mDisplay = nullptr;
-  int mTime = 0;
+  long mTime = 0;
 };
 } // namespace
 
@@ -608,4 +717,258 @@ TEST(AAXHostEditorVerbs, EditEndsCleanlyOnInterrupt)
   ASSERT_NE(edit.FindHostWindow("Kestrine"), 0u) << edit.Err();
   edit.Interrupt();
   EXPECT_EQ(edit.Wait(), 0) << edit.Err();
+}
+
+// ---------------------------------------------------------------------------
+// Gestures at the host's automation through edit, driven by X events as a
+// person gives them: edit prints "NAME begin" and "NAME end" for every touch
+// and release, in order with the changes.
+
+namespace
+{
+// Whether every "NAME begin" in out is followed by exactly one "NAME end",
+// and nothing is left open. Gestures of one parameter nest (the module wraps
+// each value it sends in a touch and a release of its own, inside the
+// editor's gesture); begins counts the outermost ones of parameter, one per
+// thing the person did.
+bool GesturesBalanced(const std::string& out, const std::string& parameter, int& begins, std::string& why)
+{
+  std::map<std::string, int> depth;
+  begins = 0;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    const size_t space = line.rfind(' ');
+    if (space == std::string::npos) continue;
+    const std::string name = line.substr(0, space), word = line.substr(space + 1);
+    if (word == "begin")
+    {
+      if (depth[name]++ == 0 && name == parameter) ++begins;
+    }
+    else if (word == "end" && depth[name]-- <= 0)
+    {
+      why = "an end of " + name + " without a begin";
+      return false;
+    }
+  }
+  for (const auto& d : depth)
+    if (d.second != 0)
+    {
+      why = d.first + " left open";
+      return false;
+    }
+  return true;
+}
+
+struct Act
+{
+  int type; // ButtonPress, ButtonRelease, MotionNotify, or KeyPress for keys
+  int x, y;
+  unsigned button;
+  unsigned state; // buttons and modifiers held before the event
+  bool soon = false;
+  const char* keys = nullptr;
+};
+
+struct GestureCase
+{
+  const char* name;
+  const char* options; // edit's options
+  std::vector<Act> acts;
+  const char* parameter;
+  int gestures = 1; // outermost begins of the parameter
+};
+
+void PrintTo(const GestureCase& c, std::ostream* os)
+{
+  *os << c.name;
+}
+
+class AAXHostEditGestures : public testing::TestWithParam<GestureCase>
+{
+};
+} // namespace
+
+TEST_P(AAXHostEditGestures, EveryBeginHasExactlyOneEnd)
+{
+  REQUIRE_MODULE();
+  const GestureCase& c = GetParam();
+  EditProcess edit(ModulePath(), c.options);
+  ASSERT_TRUE(edit.Started());
+  const Window host = edit.FindHostWindow("Kestrine");
+  ASSERT_NE(host, 0u) << edit.Err();
+  const Window editor = edit.EditorOf(host);
+  ASSERT_TRUE(kestrine_test::WaitUntil([&] { return edit.EditorShowsPicture(editor); }, 20))
+      << "the editor drew no frame\n"
+      << edit.Err();
+  for (const Act& a : c.acts)
+    if (a.type == KeyPress)
+      edit.Type(editor, a.keys);
+    else
+      edit.Send(editor, a.type, a.x, a.y, a.button, a.state, a.soon);
+  // Until a change of the parameter has arrived and its gestures have all
+  // ended (a wheel burst's when the wheel rests), before the window closes
+  // (which ends any gesture left open).
+  const std::string changed = std::string(c.parameter) + " 0.";
+  int begins = 0;
+  std::string why;
+  const bool settled = kestrine_test::WaitUntil(
+      [&]
+      {
+        const std::string out = edit.Out();
+        return out.find(changed) != std::string::npos && GesturesBalanced(out, c.parameter, begins, why) &&
+               begins >= c.gestures;
+      },
+      20);
+  edit.Close(host);
+  EXPECT_EQ(edit.Wait(), 0) << edit.Err();
+  const std::string out = edit.Out();
+  EXPECT_TRUE(settled) << out;
+  EXPECT_TRUE(GesturesBalanced(out, c.parameter, begins, why)) << why << "\n" << out;
+  EXPECT_EQ(begins, c.gestures) << out;
+}
+
+// Drive's knob at (80, 111), the I/O trim's at (526, 151). A double click's
+// first press touches the knob as any press does; the value typed after it
+// is a gesture of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AAXHostEditGestures,
+    testing::Values(GestureCase{"Drag",
+                                "",
+                                {{ButtonPress, 80, 111, Button1, 0},
+                                 {MotionNotify, 80, 87, 0, Button1Mask},
+                                 {MotionNotify, 80, 63, 0, Button1Mask},
+                                 {ButtonRelease, 80, 63, Button1, Button1Mask}},
+                                "Drive"},
+                    GestureCase{"DragInterruptedByARightPress",
+                                "",
+                                {{ButtonPress, 80, 111, Button1, 0},
+                                 {MotionNotify, 80, 90, 0, Button1Mask},
+                                 {ButtonPress, 80, 90, Button3, Button1Mask},
+                                 {MotionNotify, 80, 70, 0, Button1Mask | Button3Mask},
+                                 {ButtonRelease, 80, 70, Button3, Button1Mask | Button3Mask},
+                                 {ButtonRelease, 80, 70, Button1, Button1Mask}},
+                                "Drive"},
+                    GestureCase{"WheelBurst",
+                                "",
+                                {{ButtonPress, 526, 151, Button4, 0},
+                                 {ButtonRelease, 526, 151, Button4, Button4Mask},
+                                 {ButtonPress, 526, 151, Button4, 0, true},
+                                 {ButtonRelease, 526, 151, Button4, Button4Mask, true},
+                                 {ButtonPress, 526, 151, Button4, 0, true},
+                                 {ButtonRelease, 526, 151, Button4, Button4Mask, true}},
+                                "IOTrim"},
+                    GestureCase{"TypedValue",
+                                "",
+                                {{ButtonPress, 80, 111, Button1, 0},
+                                 {ButtonRelease, 80, 111, Button1, Button1Mask, true},
+                                 {ButtonPress, 80, 111, Button1, 0, true},
+                                 {ButtonRelease, 80, 111, Button1, Button1Mask, true},
+                                 {KeyPress, 0, 0, 0, 0, false, "12\r"}},
+                                "Drive",
+                                2},
+                    GestureCase{"AltClickReset",
+                                "--set Drive=12",
+                                {{ButtonPress, 80, 111, Button1, Mod1Mask},
+                                 {ButtonRelease, 80, 111, Button1, Button1Mask | Mod1Mask}},
+                                "Drive"}),
+    [](const testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
+
+// The person closes the window the moment it shows, before the editor has
+// opened in it: edit ends as it does whenever the window closes.
+TEST(AAXHostEditorVerbs, EditEndsNormallyWhenTheWindowClosesDuringStartUp)
+{
+  REQUIRE_MODULE();
+  for (const bool destroyed : {false, true})
+  {
+    SCOPED_TRACE(destroyed ? "window destroyed" : "close asked");
+    EditProcess edit(ModulePath());
+    ASSERT_TRUE(edit.Started());
+    const Window host = edit.FindHostWindow("Kestrine", false);
+    ASSERT_NE(host, 0u) << edit.Err();
+    if (destroyed)
+      edit.Destroy(host);
+    else
+      edit.Close(host);
+    EXPECT_EQ(edit.Wait(), 0) << edit.Err();
+    EXPECT_EQ(edit.Err().find("opened no window"), std::string::npos) << edit.Err();
+  }
+}
+
+namespace
+{
+// An X server of the test's own, which the test can end while a host uses
+// it. Stopped (if still running) when the object goes.
+class OwnDisplay
+{
+public:
+  OwnDisplay()
+  {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
+                          "800x600x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) mPid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // The server writes its number once it takes clients (a loaded machine
+    // may take long).
+    std::string number;
+    for (;;)
+    {
+      pollfd p{fds[0], POLLIN, 0};
+      if (mPid <= 0 || poll(&p, 1, 60000) <= 0) break;
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) mName = ":" + number;
+  }
+  ~OwnDisplay() { End(); }
+  const std::string& Name() const { return mName; }
+  void End()
+  {
+    if (mPid <= 0) return;
+    kill(mPid, SIGKILL);
+    waitpid(mPid, nullptr, 0);
+    mPid = 0;
+  }
+
+private:
+  pid_t mPid = 0;
+  std::string mName;
+};
+} // namespace
+
+// The display ends while the editor is open: edit ends with a line of its
+// own and the exit code of a missing display, not through Xlib's fatal
+// report.
+TEST(AAXHostEditorVerbs, EditEndsWithOneLineWhenTheDisplayGoes)
+{
+  REQUIRE_MODULE();
+  OwnDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "no Xvfb of the test's own";
+  EditProcess edit(ModulePath(), "", display.Name());
+  ASSERT_TRUE(edit.Started());
+  const Window host = edit.FindHostWindow("Kestrine");
+  ASSERT_NE(host, 0u) << edit.Err();
+  const Window editor = edit.EditorOf(host);
+  ASSERT_TRUE(kestrine_test::WaitUntil([&] { return edit.EditorShowsPicture(editor); }, 20))
+      << "the editor drew no frame\n"
+      << edit.Err();
+  edit.DropDisplay();
+  display.End();
+  EXPECT_EQ(edit.Wait(), 2) << edit.Err();
+  const std::string err = edit.Err();
+  EXPECT_EQ(err.find("XIO"), std::string::npos) << err;
+  const std::string line = "aaxhost: the display went away (the X server ended or the connection broke)\n";
+  ASSERT_GE(err.size(), line.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
 }
