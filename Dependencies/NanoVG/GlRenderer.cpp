@@ -4,6 +4,8 @@
 #include "nanovg_gl.h"
 #include "nanovg_gl_utils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -86,6 +88,17 @@ void main()
   gl_FragColor = color * cover;
 }
 )";
+
+// Whether a fragment of colour zero leaves the destination as it was under
+// these blend factors (destination factors one or one minus the source's
+// alpha or colour): only then may the rasteriser skip the pixels where the
+// scissor mask is zero without changing the picture.
+bool ZeroSourceKeepsDestination(const unsigned* blend)
+{
+  auto keeps = [](unsigned f)
+  { return f == GL_ONE || f == GL_ONE_MINUS_SRC_ALPHA || f == GL_ONE_MINUS_SRC_COLOR; };
+  return keeps(blend[1]) && keeps(blend[3]);
+}
 
 bool CheckShader(const GlFunctions& gl, GLuint shader, const char* what)
 {
@@ -302,11 +315,51 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
   mGl.VertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(4 * sizeof(float)));
 
+  // The rasteriser is clipped to each call's scissor box (the shader masks
+  // the rest to zero anyway) when the view fills the viewport pixel for
+  // pixel, so the box's pixels are the viewport's.
+  GLint vp[4] = {};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const bool viewIsViewport = std::fabs(viewW - static_cast<float>(vp[2])) < 1e-3f &&
+                              std::fabs(viewH - static_cast<float>(vp[3])) < 1e-3f;
+  const bool pixelClip = viewIsViewport && mPixelClip;
+  bool clipping = false;
   for (const Call& c : calls)
   {
     // A paint whose picture is gone (or never was) draws nothing.
     const bool textured = c.frag.kind == kPaintImage || c.frag.kind == kPaintGlyphs;
     if (textured && mTextures.find(c.frag.image) == mTextures.end()) continue;
+    const bool byScissor = viewIsViewport && c.frag.scissored && ZeroSourceKeepsDestination(c.blend);
+    if (byScissor || pixelClip)
+    {
+      int x0 = 0, y0 = 0, x1 = vp[2], y1 = vp[3];
+      if (byScissor)
+      {
+        const float* b = c.frag.scissorBox;
+        x0 = static_cast<int>(std::max(0.f, std::floor(b[0])));
+        y0 = static_cast<int>(std::max(0.f, std::floor(b[1])));
+        x1 = static_cast<int>(std::min(static_cast<float>(vp[2]), std::ceil(b[2])));
+        y1 = static_cast<int>(std::min(static_cast<float>(vp[3]), std::ceil(b[3])));
+      }
+      if (pixelClip)
+      {
+        x0 = std::max(x0, mClipX0);
+        y0 = std::max(y0, mClipY0);
+        x1 = std::min(x1, mClipX1);
+        y1 = std::min(y1, mClipY1);
+      }
+      // Nothing of it shows: neither colour nor stencil changes.
+      if (x1 <= x0 || y1 <= y0) continue;
+      if (!clipping) glEnable(GL_SCISSOR_TEST);
+      clipping = true;
+      // OpenGL counts rows from the bottom.
+      glScissor(vp[0] + x0, vp[1] + vp[3] - y1, x1 - x0, y1 - y0);
+    }
+    else if (clipping)
+    {
+      glDisable(GL_SCISSOR_TEST);
+      clipping = false;
+    }
     mGl.BlendFuncSeparate(c.blend[0], c.blend[1], c.blend[2], c.blend[3]);
     SetUniforms(c.frag, viewW, viewH);
     if (!c.stencilled)
@@ -356,6 +409,7 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
     glDisable(GL_STENCIL_TEST);
   }
 
+  if (clipping) glDisable(GL_SCISSOR_TEST);
   mGl.DisableVertexAttribArray(0);
   mGl.DisableVertexAttribArray(1);
   mGl.DisableVertexAttribArray(2);
@@ -370,9 +424,28 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
   }
 }
 
+void GlRenderer::SetPixelClip(bool on, int x, int y, int w, int h)
+{
+  mPixelClip = on;
+  mClipX0 = x;
+  mClipY0 = y;
+  mClipX1 = x + std::max(w, 0);
+  mClipY1 = y + std::max(h, 0);
+}
+
 } // namespace kvg
 
 using kvg::GlRenderer;
+
+void nvglSetPixelClipGL2(NVGcontext* ctx, int x, int y, int w, int h)
+{
+  if (ctx) ctx->renderer->SetPixelClip(true, x, y, w, h);
+}
+
+void nvglResetPixelClipGL2(NVGcontext* ctx)
+{
+  if (ctx) ctx->renderer->SetPixelClip(false, 0, 0, 0, 0);
+}
 
 NVGcontext* nvgCreateGL2(int flags)
 {
@@ -457,6 +530,33 @@ void nvgluBindFramebuffer(NVGLUframebuffer* fb)
     gl.BindFramebuffer =
         reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(kvg::GetGlProcAddress("glBindFramebufferEXT"));
   if (gl.BindFramebuffer && kvg::HasCurrentGlContext()) gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+int nvgluCanBlit(NVGcontext* ctx)
+{
+  return ctx && ctx->renderer->Gl().BlitFramebuffer ? 1 : 0;
+}
+
+int nvgluBlitFramebuffer(NVGLUframebuffer* fb, int x, int y, int w, int h)
+{
+  if (!fb || !nvgluCanBlit(fb->ctx)) return 0;
+  int fw = 0, fh = 0;
+  if (!fb->ctx->renderer->TextureSize(fb->image, &fw, &fh)) return 0;
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + w, fw), y1 = std::min(y + h, fh);
+  if (x1 <= x0 || y1 <= y0) return 0;
+  const kvg::GlFunctions& gl = fb->ctx->renderer->Gl();
+  GLint previousRead = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+  // The scissor test limits a blit too: off for the copy, as it was after.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb->fbo);
+  // OpenGL counts rows from the bottom; the target has fb's height.
+  gl.BlitFramebuffer(x0, fh - y1, x1, fh - y0, x0, fh - y1, x1, fh - y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  return 1;
 }
 
 void nvgluDeleteFramebuffer(NVGLUframebuffer* fb)

@@ -51,6 +51,13 @@ struct FragParams
   float scissorMat[9]; // pixel -> scissor space (centred)
   float scissorExt[2];
   float scissorScale[2];
+  // Where the scissor lets anything through: the pixels whose centres lie
+  // inside scissorBox (minx, miny, maxx, maxy; pixels from the top-left of
+  // the view), which holds the scissor's half-pixel soft edge with room to
+  // spare. The renderer clips the rasteriser to it, so a small scissored
+  // draw over a large shape costs only the scissored pixels.
+  bool scissored;
+  float scissorBox[4];
   float innerCol[4]; // premultiplied
   float outerCol[4];
   float extent[2];
@@ -95,6 +102,10 @@ public:
 
   const GlFunctions& Gl() const { return mGl; }
 
+  // Limits what Flush changes to the pixels x, y, w, h of the view (from
+  // its top-left; none when w or h <= 0), or with on false lifts the limit.
+  void SetPixelClip(bool on, int x, int y, int w, int h);
+
 private:
   struct Texture
   {
@@ -111,6 +122,8 @@ private:
       mLocInner = -1, mLocOuter = -1, mLocExtent = -1, mLocRadius = -1, mLocKind = -1, mLocTexType = -1,
       mLocFlipY = -1, mLocTex = -1;
   int mMaxTextureSize = 0;
+  bool mPixelClip = false;
+  int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
   int mNextImage = 1;
   std::map<int, Texture> mTextures;
 };

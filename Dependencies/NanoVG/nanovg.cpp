@@ -428,6 +428,23 @@ void MakeFragParams(NVGcontext* ctx, const NVGpaint& paint, float alphaScale, Fr
     f.scissorExt[1] = s.scissorExt[1];
     f.scissorScale[0] = std::sqrt(sp[0] * sp[0] + sp[1] * sp[1]);
     f.scissorScale[1] = std::sqrt(sp[2] * sp[2] + sp[3] * sp[3]);
+    // The scissor rectangle's corners in pixels; the shader's mask is zero
+    // half a pixel beyond its edges (in the rectangle's own frame, so at
+    // most 0.71 pixels beyond the box when turned): one pixel of margin.
+    Bounds box;
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f})
+      {
+        float px = 0, py = 0;
+        nvgTransformPoint(&px, &py, sp, sx * f.scissorExt[0], sy * f.scissorExt[1]);
+        box.Add(px, py);
+      }
+    f.scissorBox[0] = box.minx - 1;
+    f.scissorBox[1] = box.miny - 1;
+    f.scissorBox[2] = box.maxx + 1;
+    f.scissorBox[3] = box.maxy + 1;
+    f.scissored = std::isfinite(f.scissorBox[0]) && std::isfinite(f.scissorBox[1]) &&
+                  std::isfinite(f.scissorBox[2]) && std::isfinite(f.scissorBox[3]);
   }
 }
 } // namespace kvg

@@ -1,5 +1,6 @@
 // What the vector layer's operations mean, checked at chosen pixels.
 #include <cmath>
+#include <cstring>
 
 #include "AllocationCounter.h"
 #include "VectorTestSupport.h"
@@ -366,6 +367,106 @@ TEST_F(VectorBehaviourTest, RecordingAWarmFrameAllocatesNothing)
   nvgluDeleteFramebuffer(fb);
   nvgDeleteImage(mVg, image);
   EXPECT_EQ(allocations, 0u);
+}
+
+// A pixel clip limits a frame to its pixels and leaves them exactly as the
+// frame draws them unclipped; the pixels outside keep what was there. The
+// scene has scissors (turned too) and a blend whose destination factor is
+// zero, both of which take part in how the renderer clips the rasteriser.
+TEST_F(VectorBehaviourTest, PixelClipChangesOnlyItsPixelsAndThemExactly)
+{
+  const float w = 120, h = 80;
+  auto background = [&](NVGcontext* vg)
+  {
+    nvgBeginPath(vg);
+    nvgRect(vg, 0, 0, w, h);
+    nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, w, h, nvgRGBA(20, 200, 90, 255), nvgRGBA(200, 30, 60, 128)));
+    nvgFill(vg);
+  };
+  auto scene = [&](NVGcontext* vg)
+  {
+    nvgBeginPath(vg);
+    nvgCircle(vg, 40, 36, 30);
+    nvgFillPaint(vg, nvgRadialGradient(vg, 40, 36, 4, 30, nvgRGB(250, 240, 20), nvgRGBA(0, 40, 250, 200)));
+    nvgFill(vg);
+    nvgSave(vg);
+    nvgTranslate(vg, 80, 40);
+    nvgRotate(vg, kPi / 7);
+    nvgScissor(vg, -25, -12, 50, 24);
+    nvgBeginPath(vg);
+    nvgRect(vg, -40, -40, 80, 80);
+    nvgFillColor(vg, nvgRGBA(80, 200, 240, 220));
+    nvgFill(vg);
+    nvgResetScissor(vg);
+    nvgScissor(vg, -30, -30, 20, 60);
+    nvgGlobalCompositeBlendFunc(vg, NVG_DST_ALPHA, NVG_ZERO);
+    nvgBeginPath(vg);
+    nvgRect(vg, -35, -35, 40, 70);
+    nvgFillColor(vg, nvgRGBA(255, 0, 128, 255));
+    nvgFill(vg);
+    nvgRestore(vg);
+    nvgBeginPath(vg);
+    nvgMoveTo(vg, 5, 75);
+    nvgLineTo(vg, 115, 5);
+    nvgStrokeWidth(vg, 3);
+    nvgStrokeColor(vg, nvgRGB(10, 10, 10));
+    nvgStroke(vg);
+    nvgFontFaceId(vg, mFont);
+    nvgFontSize(vg, 15);
+    nvgText(vg, 8, 70, "Kestrine 4.0 dB", nullptr);
+  };
+  struct Case
+  {
+    const char* name;
+    float ratio;
+    int x, y, w, h; // pixels
+  } const cases[] = {
+      {"inside", 1, 13, 7, 41, 29},
+      {"inside, ratio 1.5", 1.5f, 20, 11, 61, 43},
+      {"whole view", 1, 0, 0, 120, 80},
+      {"beyond the view", 1, 90, 50, 100, 100},
+      {"before the view", 1.5f, -20, -9, 60, 40},
+      {"one pixel", 1, 60, 40, 1, 1},
+      {"empty", 1, 30, 30, 0, 12},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const Picture full = Render(mVg, w, h, c.ratio,
+                                [&](NVGcontext* vg)
+                                {
+                                  background(vg);
+                                  scene(vg);
+                                });
+    const Picture kept = Render(mVg, w, h, c.ratio, background);
+    const Picture clipped = Render(mVg, w, h, c.ratio,
+                                   [&](NVGcontext* vg)
+                                   {
+                                     background(vg);
+                                     nvgEndFrame(vg);
+                                     nvglSetPixelClipGL2(vg, c.x, c.y, c.w, c.h);
+                                     nvgBeginFrame(vg, w, h, c.ratio);
+                                     scene(vg);
+                                   });
+    nvglResetPixelClipGL2(mVg);
+    ASSERT_FALSE(full.rgba.empty());
+    ASSERT_EQ(clipped.rgba.size(), full.rgba.size());
+    int wrongInside = 0, wrongOutside = 0, changedInside = 0;
+    for (int y = 0; y < full.h; ++y)
+      for (int x = 0; x < full.w; ++x)
+      {
+        const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        const Picture& want = inside ? full : kept;
+        if (std::memcmp(clipped.At(x, y), want.At(x, y), 4) != 0) ++(inside ? wrongInside : wrongOutside);
+        if (inside && std::memcmp(full.At(x, y), kept.At(x, y), 4) != 0) ++changedInside;
+      }
+    EXPECT_EQ(wrongInside, 0) << "pixels inside the clip differ from the unclipped frame";
+    EXPECT_EQ(wrongOutside, 0) << "pixels outside the clip changed";
+    if (c.w >= 40)
+    {
+      EXPECT_GT(changedInside, 0) << "the scene draws inside the clip";
+    }
+  }
 }
 
 TEST_F(VectorBehaviourTest, CancelledFrameDrawsNothing)
