@@ -100,6 +100,25 @@ bool ZeroSourceKeepsDestination(const unsigned* blend)
   return keeps(blend[1]) && keeps(blend[3]);
 }
 
+// The pixels (x0, y0, x1, y1 from the view's top-left) whose centres lie
+// inside a call's upright rectangle, when it is one whose edges keep clear of
+// pixel centres (1/16 pixel, beyond any rasteriser's snapping), so that the
+// rasteriser's choice at a centre on an edge never matters.
+bool RectanglePixels(const Call& c, int* r)
+{
+  if (!c.rect) return false;
+  auto clear = [](float e)
+  {
+    const float t = e + 0.5f;
+    return std::isfinite(t) && std::fabs(t - std::nearbyint(t)) >= 1.0f / 16;
+  };
+  for (int i = 0; i < 4; ++i)
+    if (!clear(c.rectBox[i])) return false;
+  // The first pixel whose centre (i + 0.5) lies beyond each edge.
+  for (int i = 0; i < 4; ++i) r[i] = static_cast<int>(std::floor(c.rectBox[i] + 0.5f));
+  return true;
+}
+
 bool CheckShader(const GlFunctions& gl, GLuint shader, const char* what)
 {
   GLint ok = 0;
@@ -324,37 +343,41 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
                               std::fabs(viewH - static_cast<float>(vp[3])) < 1e-3f;
   const bool pixelClip = viewIsViewport && mPixelClip;
   bool clipping = false;
+  // Pixels x0..x1, y0..y1 from the view's top-left; whether the test is on.
+  auto scissorTo = [&](int x0, int y0, int x1, int y1)
+  {
+    if (!clipping) glEnable(GL_SCISSOR_TEST);
+    clipping = true;
+    // OpenGL counts rows from the bottom.
+    glScissor(vp[0] + x0, vp[1] + vp[3] - y1, x1 - x0, y1 - y0);
+  };
   for (const Call& c : calls)
   {
     // A paint whose picture is gone (or never was) draws nothing.
     const bool textured = c.frag.kind == kPaintImage || c.frag.kind == kPaintGlyphs;
     if (textured && mTextures.find(c.frag.image) == mTextures.end()) continue;
     const bool byScissor = viewIsViewport && c.frag.scissored && ZeroSourceKeepsDestination(c.blend);
-    if (byScissor || pixelClip)
+    // The pixels the call may change: the view, or less.
+    int x0 = 0, y0 = 0, x1 = vp[2], y1 = vp[3];
+    if (byScissor)
     {
-      int x0 = 0, y0 = 0, x1 = vp[2], y1 = vp[3];
-      if (byScissor)
-      {
-        const float* b = c.frag.scissorBox;
-        x0 = static_cast<int>(std::max(0.f, std::floor(b[0])));
-        y0 = static_cast<int>(std::max(0.f, std::floor(b[1])));
-        x1 = static_cast<int>(std::min(static_cast<float>(vp[2]), std::ceil(b[2])));
-        y1 = static_cast<int>(std::min(static_cast<float>(vp[3]), std::ceil(b[3])));
-      }
-      if (pixelClip)
-      {
-        x0 = std::max(x0, mClipX0);
-        y0 = std::max(y0, mClipY0);
-        x1 = std::min(x1, mClipX1);
-        y1 = std::min(y1, mClipY1);
-      }
-      // Nothing of it shows: neither colour nor stencil changes.
-      if (x1 <= x0 || y1 <= y0) continue;
-      if (!clipping) glEnable(GL_SCISSOR_TEST);
-      clipping = true;
-      // OpenGL counts rows from the bottom.
-      glScissor(vp[0] + x0, vp[1] + vp[3] - y1, x1 - x0, y1 - y0);
+      const float* b = c.frag.scissorBox;
+      x0 = static_cast<int>(std::max(0.f, std::floor(b[0])));
+      y0 = static_cast<int>(std::max(0.f, std::floor(b[1])));
+      x1 = static_cast<int>(std::min(static_cast<float>(vp[2]), std::ceil(b[2])));
+      y1 = static_cast<int>(std::min(static_cast<float>(vp[3]), std::ceil(b[3])));
     }
+    if (pixelClip)
+    {
+      x0 = std::max(x0, mClipX0);
+      y0 = std::max(y0, mClipY0);
+      x1 = std::min(x1, mClipX1);
+      y1 = std::min(y1, mClipY1);
+    }
+    // Nothing of it shows: neither colour nor stencil changes.
+    if (x1 <= x0 || y1 <= y0) continue;
+    if (byScissor || pixelClip)
+      scissorTo(x0, y0, x1, y1);
     else if (clipping)
     {
       glDisable(GL_SCISSOR_TEST);
@@ -366,6 +389,45 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
     {
       glDisable(GL_STENCIL_TEST);
       glDrawArrays(GL_TRIANGLES, c.stencilFirst, c.stencilCount);
+      continue;
+    }
+    int r[4] = {};
+    if (viewIsViewport && RectanglePixels(c, r))
+    {
+      // An upright rectangle: the stencil would hold exactly its pixels, so
+      // the cover is clipped to them instead, and the fringe to the four
+      // bands around them (its outer parts meet nowhere, so no pixel is
+      // painted twice). The same triangles paint the same pixels as the
+      // stencilled passes, without the two passes over the whole shape that
+      // count and clear the stencil.
+      glDisable(GL_STENCIL_TEST);
+      const int ix0 = std::max(x0, r[0]), iy0 = std::max(y0, r[1]);
+      const int ix1 = std::min(x1, r[2]), iy1 = std::min(y1, r[3]);
+      if (ix1 > ix0 && iy1 > iy0)
+      {
+        scissorTo(ix0, iy0, ix1, iy1);
+        glDrawArrays(GL_TRIANGLES, c.coverFirst, 6);
+      }
+      if (c.fringeCount > 0)
+      {
+        const int bands[4][4] = {
+            {x0, y0, x1, std::min(y1, r[1])},                                 // above
+            {x0, std::max(y0, r[3]), x1, y1},                                 // below
+            {x0, std::max(y0, r[1]), std::min(x1, r[0]), std::min(y1, r[3])}, // left
+            {std::max(x0, r[2]), std::max(y0, r[1]), x1, std::min(y1, r[3])}, // right
+        };
+        for (const auto& band : bands)
+        {
+          if (band[2] <= band[0] || band[3] <= band[1]) continue;
+          scissorTo(band[0], band[1], band[2], band[3]);
+          glDrawArrays(GL_TRIANGLES, c.fringeFirst, c.fringeCount);
+        }
+      }
+      if (!byScissor && !pixelClip)
+      {
+        glDisable(GL_SCISSOR_TEST);
+        clipping = false;
+      }
       continue;
     }
     // 1. Count coverage into the stencil buffer, colour writes off.

@@ -75,6 +75,10 @@ struct Call
   int stencilFirst = 0, stencilCount = 0; // shape triangles, or plain triangles
   int fringeFirst = 0, fringeCount = 0;
   int coverFirst = 0; // 6 vertices: the bounding quad
+  // The shape is one upright rectangle (minx, miny, maxx, maxy in pixels):
+  // its stencil would be exactly the pixels inside.
+  bool rect = false;
+  float rectBox[4] = {};
 };
 
 class GlRenderer
@@ -184,6 +188,8 @@ struct ContourList
   }
   Contour* begin() { return items.data(); }
   Contour* end() { return items.data() + count; }
+  const Contour* begin() const { return items.data(); }
+  const Contour* end() const { return items.data() + count; }
 };
 
 // Path commands, points already transformed into frame units.
