@@ -1,6 +1,7 @@
 // What the vector layer's operations mean, checked at chosen pixels.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "VectorTestSupport.h"
@@ -467,6 +468,85 @@ TEST_F(VectorBehaviourTest, PixelClipChangesOnlyItsPixelsAndThemExactly)
       EXPECT_GT(changedInside, 0) << "the scene draws inside the clip";
     }
   }
+}
+
+// An upright rectangle is filled without counting its inside in the stencil;
+// the pixels come out exactly as the stencilled fill of the same outline
+// with one more (collinear) point, which is not taken for a rectangle. Without
+// antialiasing both paint the same cover triangles; edges on pixel centres
+// (ties) and between them, under a turn of a quarter, at two pixel ratios,
+// and with every kind of paint.
+TEST_F(VectorBehaviourTest, UprightRectanglesFillAsTheStencilledPath)
+{
+  const int image = nvgCreateImageRGBA(
+      mVg, 2, 2, 0,
+      std::vector<unsigned char>{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 200, 255, 255, 255, 255}.data());
+  ASSERT_GT(image, 0);
+  struct Case
+  {
+    const char* name;
+    float x, y, w, h;
+    float ratio;
+    bool turned;
+  } const cases[] = {
+      {"whole pixels", 10, 8, 60, 40, 1, false},
+      {"edges on pixel centres", 10.5f, 8.5f, 60, 40, 1, false},
+      {"fractions", 10.3f, 7.8f, 59.1f, 40.45f, 1, false},
+      {"ratio 1.5", 10.3f, 8, 60, 40.2f, 1.5f, false},
+      {"turned a quarter", 10, 8.25f, 50, 30, 1, true},
+  };
+  enum Paint
+  {
+    kColour,
+    kGradient,
+    kImage,
+  };
+  for (const Case& c : cases)
+    for (Paint paint : {kColour, kGradient, kImage})
+    {
+      SCOPED_TRACE(testing::Message() << c.name << ", paint " << paint);
+      auto draw = [&](bool extraPoint)
+      {
+        return Render(mVg, 120, 80, c.ratio,
+                      [&](NVGcontext* vg)
+                      {
+                        nvgBeginPath(vg);
+                        nvgCircle(vg, 40, 40, 35);
+                        nvgFillColor(vg, nvgRGBA(30, 200, 90, 160));
+                        nvgFill(vg);
+                        if (c.turned)
+                        {
+                          nvgTranslate(vg, 100, 0);
+                          nvgRotate(vg, kPi / 2);
+                        }
+                        nvgShapeAntiAlias(vg, 0);
+                        nvgBeginPath(vg);
+                        nvgMoveTo(vg, c.x, c.y);
+                        if (extraPoint) nvgLineTo(vg, c.x + c.w / 3, c.y);
+                        nvgLineTo(vg, c.x + c.w, c.y);
+                        nvgLineTo(vg, c.x + c.w, c.y + c.h);
+                        nvgLineTo(vg, c.x, c.y + c.h);
+                        nvgClosePath(vg);
+                        if (paint == kColour) nvgFillColor(vg, nvgRGBA(250, 120, 20, 200));
+                        if (paint == kGradient)
+                          nvgFillPaint(vg,
+                                       nvgLinearGradient(vg, c.x, c.y, c.x + c.w, c.y + c.h,
+                                                         nvgRGBA(255, 0, 0, 255), nvgRGBA(0, 0, 255, 100)));
+                        if (paint == kImage)
+                          nvgFillPaint(vg, nvgImagePattern(vg, c.x, c.y, c.w, c.h, 0, image, 0.8f));
+                        nvgFill(vg);
+                      });
+      };
+      const Picture rectangle = draw(false);
+      const Picture outline = draw(true);
+      ASSERT_FALSE(rectangle.rgba.empty());
+      ASSERT_EQ(rectangle.rgba.size(), outline.rgba.size());
+      int wrong = 0;
+      for (size_t i = 0; i < rectangle.rgba.size(); ++i)
+        if (rectangle.rgba[i] != outline.rgba[i]) ++wrong;
+      EXPECT_EQ(wrong, 0);
+    }
+  nvgDeleteImage(mVg, image);
 }
 
 TEST_F(VectorBehaviourTest, CancelledFrameDrawsNothing)
