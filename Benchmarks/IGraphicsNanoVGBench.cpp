@@ -1,9 +1,12 @@
 // Frame time of the drawing backend on the offscreen OpenGL context (Mesa's
 // llvmpipe here): the editor-sized scene of thirteen film-strip controls over
 // the background, redrawn whole at draw scales 1 and 1.5, a frame with one
-// dirty knob, and a frame in which only the two meters change. Each iteration waits for OpenGL to finish
-// (glFinish), so the figure includes the rasterising. Reports the allocations per frame of the calling thread
-// too (operator new alone, and with the driver's mallocs).
+// dirty knob, and a frame in which only the two meters change. Each
+// iteration waits for OpenGL to finish (glFinish), so the figure includes the
+// rasterising. Reports the process's CPU time per frame (the rasteriser's
+// threads included; less swayed than wall time by other work on the
+// machine) and the allocations per frame of the calling thread (operator new
+// alone, and with the driver's mallocs).
 #include "GlHarness.h"
 #include "StripScene.h"
 
@@ -11,6 +14,7 @@
 #include "IGraphicsEditorDelegate.h"
 
 #include <GL/gl.h>
+#include <time.h>
 #include <benchmark/benchmark.h>
 
 namespace
@@ -55,11 +59,20 @@ bool ContextReady(benchmark::State& state)
   return false;
 }
 
-void Count(benchmark::State& state, const kestrine_test::AllocationCounter& counter)
+// CPU time of the whole process (the rasteriser's threads included), ms.
+double ProcessCpuMs()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+void Count(benchmark::State& state, const kestrine_test::AllocationCounter& counter, double cpuStartMs)
 {
   const double frames = static_cast<double>(state.iterations());
   state.counters["new/frame"] = static_cast<double>(counter.NewCount()) / frames;
   state.counters["alloc/frame"] = static_cast<double>(counter.Count()) / frames;
+  state.counters["cpu_ms/frame"] = (ProcessCpuMs() - cpuStartMs) / frames;
 }
 
 void BM_FullRedraw(benchmark::State& state)
@@ -71,6 +84,7 @@ void BM_FullRedraw(benchmark::State& state)
   e.g.Tick();
   glFinish();
   kestrine_test::AllocationCounter counter;
+  const double cpu = ProcessCpuMs();
   for (auto _ : state)
   {
     for (StripControl* s : e.strips) s->Step();
@@ -78,7 +92,7 @@ void BM_FullRedraw(benchmark::State& state)
     e.g.Tick();
     glFinish();
   }
-  Count(state, counter);
+  Count(state, counter, cpu);
 }
 BENCHMARK(BM_FullRedraw)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -91,13 +105,14 @@ void BM_OneDirtyKnob(benchmark::State& state)
   e.g.Tick();
   glFinish();
   kestrine_test::AllocationCounter counter;
+  const double cpu = ProcessCpuMs();
   for (auto _ : state)
   {
     e.strips[0]->Step();
     e.g.Tick();
     glFinish();
   }
-  Count(state, counter);
+  Count(state, counter, cpu);
 }
 BENCHMARK(BM_OneDirtyKnob)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -138,13 +153,14 @@ void BM_MetersOnly(benchmark::State& state)
   e.g.Tick();
   glFinish();
   kestrine_test::AllocationCounter counter;
+  const double cpu = ProcessCpuMs();
   for (auto _ : state)
   {
     for (StripControl* m : e.meters) m->Step();
     e.g.Tick(part);
     glFinish();
   }
-  Count(state, counter);
+  Count(state, counter, cpu);
 }
 BENCHMARK(BM_MetersOnly)
     ->Args({100, 0})
