@@ -33,8 +33,10 @@ void main()
 
 // kind: 0 colour, 1 linear gradient, 2 radial gradient, 3 image, 4 glyphs.
 // texType: 0 straight RGBA, 1 premultiplied RGBA, 2 alpha only.
+// One program per kind of paint (KIND, defined ahead of this source): each
+// pixel computes only its own kind's colour. The arithmetic of each kind is
+// the same whichever program holds it.
 const char* kFragmentSource = R"(
-#version 110
 uniform mat3 paintMat;
 uniform mat3 scissorMat;
 uniform vec2 scissorExt;
@@ -43,7 +45,6 @@ uniform vec4 innerCol;
 uniform vec4 outerCol;
 uniform vec2 extent;
 uniform vec2 radius;
-uniform int kind;
 uniform int texType;
 uniform int flipY;
 uniform sampler2D tex;
@@ -71,20 +72,20 @@ void main()
   float cover = fcoverage * scissorMask(fpos);
   vec2 pp = (paintMat * vec3(fpos, 1.0)).xy;
   vec4 color;
-  if (kind == 1) {
-    color = mix(innerCol, outerCol, clamp(pp.y, 0.0, 1.0));
-  } else if (kind == 2) {
-    float t = (length(pp) - radius.x) / max(radius.y - radius.x, 0.0001);
-    color = mix(innerCol, outerCol, clamp(t, 0.0, 1.0));
-  } else if (kind == 3) {
-    vec2 uv = pp / extent;
-    if (flipY == 1) uv.y = 1.0 - uv.y;
-    color = texel(uv) * innerCol;
-  } else if (kind == 4) {
-    color = innerCol * texture2D(tex, ftcoord).a;
-  } else {
-    color = innerCol;
-  }
+#if KIND == 1
+  color = mix(innerCol, outerCol, clamp(pp.y, 0.0, 1.0));
+#elif KIND == 2
+  float t = (length(pp) - radius.x) / max(radius.y - radius.x, 0.0001);
+  color = mix(innerCol, outerCol, clamp(t, 0.0, 1.0));
+#elif KIND == 3
+  vec2 uv = pp / extent;
+  if (flipY == 1) uv.y = 1.0 - uv.y;
+  color = texel(uv) * innerCol;
+#elif KIND == 4
+  color = innerCol * texture2D(tex, ftcoord).a;
+#else
+  color = innerCol;
+#endif
   gl_FragColor = color * cover;
 }
 )";
@@ -135,9 +136,12 @@ GlRenderer::~GlRenderer()
 {
   for (auto& t : mTextures) glDeleteTextures(1, &t.second.tex);
   if (mBuffer) mGl.DeleteBuffers(1, &mBuffer);
-  if (mProgram) mGl.DeleteProgram(mProgram);
+  for (Program& p : mPrograms)
+  {
+    if (p.id) mGl.DeleteProgram(p.id);
+    if (p.fragment) mGl.DeleteShader(p.fragment);
+  }
   if (mVertexShader) mGl.DeleteShader(mVertexShader);
-  if (mFragmentShader) mGl.DeleteShader(mFragmentShader);
 }
 
 bool GlRenderer::Init(bool debug)
@@ -146,42 +150,48 @@ bool GlRenderer::Init(bool debug)
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mMaxTextureSize);
   if (mMaxTextureSize <= 0) mMaxTextureSize = 2048;
   mVertexShader = mGl.CreateShader(GL_VERTEX_SHADER);
-  mFragmentShader = mGl.CreateShader(GL_FRAGMENT_SHADER);
   mGl.ShaderSource(mVertexShader, 1, &kVertexSource, nullptr);
-  mGl.ShaderSource(mFragmentShader, 1, &kFragmentSource, nullptr);
   mGl.CompileShader(mVertexShader);
-  mGl.CompileShader(mFragmentShader);
-  if (!CheckShader(mGl, mVertexShader, "vertex") || !CheckShader(mGl, mFragmentShader, "fragment"))
-    return false;
-  mProgram = mGl.CreateProgram();
-  mGl.AttachShader(mProgram, mVertexShader);
-  mGl.AttachShader(mProgram, mFragmentShader);
-  mGl.BindAttribLocation(mProgram, 0, "vertex");
-  mGl.BindAttribLocation(mProgram, 1, "tcoord");
-  mGl.BindAttribLocation(mProgram, 2, "coverage");
-  mGl.LinkProgram(mProgram);
-  GLint ok = 0;
-  mGl.GetProgramiv(mProgram, GL_LINK_STATUS, &ok);
-  if (!ok)
+  if (!CheckShader(mGl, mVertexShader, "vertex")) return false;
+  for (int kind = 0; kind < kKinds; ++kind)
   {
-    char log[1024] = {};
-    mGl.GetProgramInfoLog(mProgram, sizeof log - 1, nullptr, log);
-    std::fprintf(stderr, "nvg: the shader program does not link: %s\n", log);
-    return false;
+    Program& p = mPrograms[kind];
+    char define[32];
+    std::snprintf(define, sizeof define, "#version 110\n#define KIND %d\n", kind);
+    const char* sources[2] = {define, kFragmentSource};
+    p.fragment = mGl.CreateShader(GL_FRAGMENT_SHADER);
+    mGl.ShaderSource(p.fragment, 2, sources, nullptr);
+    mGl.CompileShader(p.fragment);
+    if (!CheckShader(mGl, p.fragment, "fragment")) return false;
+    p.id = mGl.CreateProgram();
+    mGl.AttachShader(p.id, mVertexShader);
+    mGl.AttachShader(p.id, p.fragment);
+    mGl.BindAttribLocation(p.id, 0, "vertex");
+    mGl.BindAttribLocation(p.id, 1, "tcoord");
+    mGl.BindAttribLocation(p.id, 2, "coverage");
+    mGl.LinkProgram(p.id);
+    GLint ok = 0;
+    mGl.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+      char log[1024] = {};
+      mGl.GetProgramInfoLog(p.id, sizeof log - 1, nullptr, log);
+      std::fprintf(stderr, "nvg: the shader program does not link: %s\n", log);
+      return false;
+    }
+    p.viewSize = mGl.GetUniformLocation(p.id, "viewSize");
+    p.paintMat = mGl.GetUniformLocation(p.id, "paintMat");
+    p.scissorMat = mGl.GetUniformLocation(p.id, "scissorMat");
+    p.scissorExt = mGl.GetUniformLocation(p.id, "scissorExt");
+    p.scissorScale = mGl.GetUniformLocation(p.id, "scissorScale");
+    p.inner = mGl.GetUniformLocation(p.id, "innerCol");
+    p.outer = mGl.GetUniformLocation(p.id, "outerCol");
+    p.extent = mGl.GetUniformLocation(p.id, "extent");
+    p.radius = mGl.GetUniformLocation(p.id, "radius");
+    p.texType = mGl.GetUniformLocation(p.id, "texType");
+    p.flipY = mGl.GetUniformLocation(p.id, "flipY");
+    p.tex = mGl.GetUniformLocation(p.id, "tex");
   }
-  mLocViewSize = mGl.GetUniformLocation(mProgram, "viewSize");
-  mLocPaintMat = mGl.GetUniformLocation(mProgram, "paintMat");
-  mLocScissorMat = mGl.GetUniformLocation(mProgram, "scissorMat");
-  mLocScissorExt = mGl.GetUniformLocation(mProgram, "scissorExt");
-  mLocScissorScale = mGl.GetUniformLocation(mProgram, "scissorScale");
-  mLocInner = mGl.GetUniformLocation(mProgram, "innerCol");
-  mLocOuter = mGl.GetUniformLocation(mProgram, "outerCol");
-  mLocExtent = mGl.GetUniformLocation(mProgram, "extent");
-  mLocRadius = mGl.GetUniformLocation(mProgram, "radius");
-  mLocKind = mGl.GetUniformLocation(mProgram, "kind");
-  mLocTexType = mGl.GetUniformLocation(mProgram, "texType");
-  mLocFlipY = mGl.GetUniformLocation(mProgram, "flipY");
-  mLocTex = mGl.GetUniformLocation(mProgram, "tex");
   mGl.GenBuffers(1, &mBuffer);
   return mBuffer != 0;
 }
@@ -282,17 +292,25 @@ TextureType GlRenderer::TextureKind(int image) const
 
 void GlRenderer::SetUniforms(const FragParams& f, float viewW, float viewH)
 {
+  // A kind the shader does not know paints its inner colour, as kind 0.
+  const int kind = f.kind > 0 && f.kind < kKinds ? f.kind : 0;
+  const Program& p = mPrograms[kind];
+  if (mCurrentProgram != kind)
+  {
+    mGl.UseProgram(p.id);
+    mGl.Uniform1i(p.tex, 0);
+    mCurrentProgram = kind;
+  }
   const float view[2] = {viewW, viewH};
-  mGl.Uniform2fv(mLocViewSize, 1, view);
-  mGl.UniformMatrix3fv(mLocPaintMat, 1, GL_FALSE, f.paintMat);
-  mGl.UniformMatrix3fv(mLocScissorMat, 1, GL_FALSE, f.scissorMat);
-  mGl.Uniform2fv(mLocScissorExt, 1, f.scissorExt);
-  mGl.Uniform2fv(mLocScissorScale, 1, f.scissorScale);
-  mGl.Uniform4fv(mLocInner, 1, f.innerCol);
-  mGl.Uniform4fv(mLocOuter, 1, f.outerCol);
-  mGl.Uniform2fv(mLocExtent, 1, f.extent);
-  mGl.Uniform2fv(mLocRadius, 1, f.radius);
-  mGl.Uniform1i(mLocKind, f.kind);
+  mGl.Uniform2fv(p.viewSize, 1, view);
+  mGl.UniformMatrix3fv(p.paintMat, 1, GL_FALSE, f.paintMat);
+  mGl.UniformMatrix3fv(p.scissorMat, 1, GL_FALSE, f.scissorMat);
+  mGl.Uniform2fv(p.scissorExt, 1, f.scissorExt);
+  mGl.Uniform2fv(p.scissorScale, 1, f.scissorScale);
+  mGl.Uniform4fv(p.inner, 1, f.innerCol);
+  mGl.Uniform4fv(p.outer, 1, f.outerCol);
+  mGl.Uniform2fv(p.extent, 1, f.extent);
+  mGl.Uniform2fv(p.radius, 1, f.radius);
   auto it = mTextures.find(f.image);
   const bool textured = (f.kind == kPaintImage || f.kind == kPaintGlyphs) && it != mTextures.end();
   int texType = 0, flipY = 0;
@@ -303,8 +321,8 @@ void GlRenderer::SetUniforms(const FragParams& f, float viewW, float viewH)
                                                              : 0;
     flipY = (it->second.flags & NVG_IMAGE_FLIPY) ? 1 : 0;
   }
-  mGl.Uniform1i(mLocTexType, texType);
-  mGl.Uniform1i(mLocFlipY, flipY);
+  mGl.Uniform1i(p.texType, texType);
+  mGl.Uniform1i(p.flipY, flipY);
   glBindTexture(GL_TEXTURE_2D, textured ? it->second.tex : 0);
 }
 
@@ -312,8 +330,7 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
                        const std::vector<Vertex>& verts)
 {
   if (calls.empty() || verts.empty()) return;
-  mGl.UseProgram(mProgram);
-  mGl.Uniform1i(mLocTex, 0);
+  mCurrentProgram = -1; // chosen per call (SetUniforms)
   mGl.ActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);

@@ -121,10 +121,17 @@ private:
 
   GlFunctions mGl;
   bool mDebug = false;
-  unsigned mProgram = 0, mVertexShader = 0, mFragmentShader = 0, mBuffer = 0;
-  int mLocViewSize = -1, mLocPaintMat = -1, mLocScissorMat = -1, mLocScissorExt = -1, mLocScissorScale = -1,
-      mLocInner = -1, mLocOuter = -1, mLocExtent = -1, mLocRadius = -1, mLocKind = -1, mLocTexType = -1,
-      mLocFlipY = -1, mLocTex = -1;
+  // The shader program of each kind of paint, with its uniforms' locations.
+  static constexpr int kKinds = 5;
+  struct Program
+  {
+    unsigned id = 0, fragment = 0;
+    int viewSize = -1, paintMat = -1, scissorMat = -1, scissorExt = -1, scissorScale = -1, inner = -1,
+        outer = -1, extent = -1, radius = -1, texType = -1, flipY = -1, tex = -1;
+  };
+  Program mPrograms[kKinds];
+  int mCurrentProgram = -1;
+  unsigned mVertexShader = 0, mBuffer = 0;
   int mMaxTextureSize = 0;
   bool mPixelClip = false;
   int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
