@@ -166,6 +166,16 @@ struct IGraphicsLinux::X11
   int lastPressX = -100;
   int lastPressY = -100;
   unsigned lastPressButton = 0;
+  // Whether any of the window can be seen: it and all its ancestors mapped
+  // (map and unmap events of each, then the window's map state), and not
+  // fully covered (its visibility events).
+  bool viewable = true;
+  bool obscured = false;
+  // Presents copy the changed part of the back buffer to the window
+  // (GLX_MESA_copy_sub_buffer) instead of swapping; the back buffer then
+  // keeps the whole picture, once one present has painted all of it.
+  PFNGLXCOPYSUBBUFFERMESAPROC copySubBuffer = nullptr;
+  bool backBufferWhole = false;
 };
 
 IGraphicsLinux::IGraphicsLinux(IGEditorDelegate& dlg, int w, int h, int fps, float scale)
@@ -225,20 +235,27 @@ void* IGraphicsLinux::OpenWindow(void* parent)
   wa.border_pixel = 0;
   wa.background_pixmap = None;
   wa.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                  KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask;
+                  KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
+                  VisibilityChangeMask;
   const unsigned w = static_cast<unsigned>(std::max(1, static_cast<int>(WindowWidth() * GetScreenScale())));
   const unsigned h = static_cast<unsigned>(std::max(1, static_cast<int>(WindowHeight() * GetScreenScale())));
   x->window = XCreateWindow(x->display, parentWindow, 0, 0, w, h, 0, visual->depth, InputOutput,
                             visual->visual, CWColormap | CWBorderPixel | CWEventMask | CWBackPixmap, &wa);
   x->context = glXCreateNewContext(x->display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+  const char* extensions = glXQueryExtensionsString(x->display, DefaultScreen(x->display));
+  if (extensions && std::strstr(extensions, "GLX_MESA_copy_sub_buffer"))
+    x->copySubBuffer = reinterpret_cast<PFNGLXCOPYSUBBUFFERMESAPROC>(
+        glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
   XFree(visual);
   XFree(configs);
   x->clipboard = XInternAtom(x->display, "CLIPBOARD", False);
   x->utf8 = XInternAtom(x->display, "UTF8_STRING", False);
   x->property = XInternAtom(x->display, "KESTRINE_CLIPBOARD", False);
   XMapWindow(x->display, x->window);
-  XSync(x->display, False);
   mX = std::move(x);
+  WatchAncestors();
+  XSync(mX->display, False);
+  UpdateViewable();
 
   if (!mX->context)
     Trace(TRACELOC, "no GLX context: the editor window stays empty");
@@ -255,6 +272,37 @@ void* IGraphicsLinux::OpenWindow(void* parent)
   const int fps = FPS() > 0 ? FPS() : 60;
   mTimer = Timer::Create([this](Timer&) { OnDisplayTick(); }, static_cast<uint32_t>(1000 / fps));
   return reinterpret_cast<void*>(static_cast<uintptr_t>(mX->window));
+}
+
+void IGraphicsLinux::WatchAncestors()
+{
+  // Map and unmap events of every window above this one (this connection's
+  // own selection on them; the host's selections are its own): hiding the
+  // host's window, or one it lives in, hides the editor without any event
+  // on the editor's window itself.
+  Window w = mX->window;
+  for (;;)
+  {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(mX->display, w, &root, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    if (!parent || parent == root) break;
+    XSelectInput(mX->display, parent, StructureNotifyMask);
+    w = parent;
+  }
+}
+
+void IGraphicsLinux::UpdateViewable()
+{
+  XWindowAttributes a{};
+  mX->viewable = XGetWindowAttributes(mX->display, mX->window, &a) && a.map_state == IsViewable;
+}
+
+bool IGraphicsLinux::IsShowing() const
+{
+  return mX && mX->viewable && !mX->obscured;
 }
 
 void IGraphicsLinux::CloseWindow()
@@ -327,8 +375,19 @@ void IGraphicsLinux::PlatformResize(bool)
   const unsigned h = static_cast<unsigned>(std::max(1, static_cast<int>(WindowHeight() * GetScreenScale())));
   XResizeWindow(mX->display, mX->window, w, h);
   XFlush(mX->display);
-  // The framebuffer is made anew at the new size: everything is drawn again.
+  // The framebuffer is made anew at the new size: everything is drawn again,
+  // and presented whole (the window's buffers change size too).
   MarkAllDirty();
+  mX->backBufferWhole = false;
+  // Copying part of the back buffer never tells OpenGL that the window's
+  // size changed; a swap does, so the next frame's buffers take the new size.
+  // It shows the back buffer as it is: the picture the window already shows.
+  if (mX->copySubBuffer && mX->context)
+  {
+    ActivateGLContext();
+    glXSwapBuffers(mX->display, mX->window);
+    DeactivateGLContext();
+  }
 }
 
 // ----- Display clock
@@ -346,10 +405,23 @@ void IGraphicsLinux::Paint(bool presentOnly)
   IRectList rects;
   if (!presentOnly)
   {
+    // Nothing changed: nothing is drawn and nothing presented.
     if (!CollectDirtyRegions(rects)) return;
+    // Nothing of the window can be seen: the dirty controls stay dirty and
+    // are drawn once any of it shows again.
+    if (!IsShowing()) return;
     ClearAllDirty();
   }
+  else if (!IsShowing())
+    return;
   ActivateGLContext();
+  // Only what changed is presented once the back buffer holds the whole
+  // picture (it is copied from, never swapped, so it keeps it).
+  const bool part = !presentOnly && mX->copySubBuffer && mX->backBufferWhole;
+  if (part)
+    SetPresentArea(rects.Bounds());
+  else
+    PresentEverything();
   if (presentOnly)
   {
     // A frame with nothing drawn presents the framebuffer as it is.
@@ -357,8 +429,21 @@ void IGraphicsLinux::Paint(bool presentOnly)
     EndFrame();
   }
   else
+  {
     DrawRegions(rects);
-  glXSwapBuffers(mX->display, mX->window);
+    ++mFramesDrawn;
+  }
+  if (mX->copySubBuffer)
+  {
+    int x = 0, y = 0, w = 0, h = 0;
+    GetPresentArea(x, y, w, h);
+    // OpenGL counts rows from the bottom.
+    if (w > 0 && h > 0) mX->copySubBuffer(mX->display, mX->window, x, FramebufferHeight() - y - h, w, h);
+    if (!part && FramebufferWidth() > 0) mX->backBufferWhole = true;
+  }
+  else
+    glXSwapBuffers(mX->display, mX->window);
+  ++mPresents;
   DeactivateGLContext();
 }
 
@@ -385,12 +470,29 @@ void IGraphicsLinux::HandleEvents()
   {
     XEvent e;
     XNextEvent(mX->display, &e);
+    // The window's and its ancestors' mapping decide whether it is viewable.
+    if (e.type == MapNotify || e.type == UnmapNotify || e.type == ReparentNotify)
+    {
+      if (e.type == ReparentNotify) WatchAncestors();
+      const bool was = IsShowing();
+      UpdateViewable();
+      // Shown again: what the window shows may be gone, so all of it is presented.
+      if (!was && IsShowing()) exposed = true;
+      continue;
+    }
     if (e.xany.window != mX->window) continue;
     switch (e.type)
     {
     case Expose:
       exposed = true;
       break;
+    case VisibilityNotify:
+    {
+      const bool was = IsShowing();
+      mX->obscured = e.xvisibility.state == VisibilityFullyObscured;
+      if (!was && IsShowing()) exposed = true;
+      break;
+    }
     case ButtonPress:
     {
       const XButtonEvent& b = e.xbutton;

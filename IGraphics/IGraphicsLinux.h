@@ -7,13 +7,19 @@
 // editor's frame rate; the host's user-interface loop drives it by calling
 // Timer::PumpAll. Each tick first handles the window's pending X events
 // (turned into the context's mouse, wheel and key events), then redraws the
-// dirty controls into the editor framebuffer and presents it. The window
-// has an X connection of its own, so nothing here touches the host's.
+// dirty controls into the editor framebuffer and presents them. A tick with
+// nothing dirty draws and presents nothing; while no part of the window can
+// be seen (it or a window above it unmapped, or it fully covered) nothing
+// is drawn either, and the dirty controls wait until it shows. Where the
+// GLX offers copying part of the back buffer, only the changed part is
+// presented. The window has an X connection of its own, so nothing here
+// touches the host's.
 #pragma once
 
 #include "IGraphicsNanoVG.h"
 #include "IPlugTimer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -87,16 +93,28 @@ public:
   void OnDisplayTick();
   // [ui] The X11 Window id of the editor's window (0 when closed).
   unsigned long GetXWindow() const;
+  // [ui] Whether any of the window can be seen, as far as the X events
+  // handled so far tell: it and its ancestors mapped, and it not fully
+  // covered. A tick draws only then.
+  bool IsShowing() const;
+  // [ui] Frames drawn into the editor framebuffer, and presents to the
+  // window (buffer swaps or copies), since construction.
+  uint64_t FramesDrawn() const { return mFramesDrawn; }
+  uint64_t Presents() const { return mPresents; }
 
 private:
   struct X11;
   void HandleEvents();
   void Paint(bool presentOnly);
+  void WatchAncestors();
+  void UpdateViewable();
   std::unique_ptr<X11> mX;
   // The drawn value entry, made on first use; owned by the context once
   // attached (gone with the controls when the window closes).
   IValueEntryControl* mValueEntry = nullptr;
   std::unique_ptr<Timer> mTimer;
+  uint64_t mFramesDrawn = 0;
+  uint64_t mPresents = 0;
 };
 
 } // namespace igraphics

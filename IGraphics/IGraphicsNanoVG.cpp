@@ -154,6 +154,44 @@ void IGraphicsNanoVG::BindTarget(NVGLUframebuffer* fb)
     nvgluBindFramebuffer(nullptr);
 }
 
+void IGraphicsNanoVG::SetPresentArea(const IRect& logical)
+{
+  mPresentPart = false;
+  if (logical.Empty() || mFBWidth <= 0 || mFBHeight <= 0) return;
+  const float total = GetTotalScale();
+  const float screen = GetScreenScale();
+  const int x0 = std::max(0, static_cast<int>(std::floor(logical.L * total)) - 1);
+  const int y0 = std::max(0, static_cast<int>(std::floor(logical.T * total)) - 1);
+  const int x1 = std::min(mFBWidth, static_cast<int>(std::ceil(logical.R * total)) + 1);
+  const int y1 = std::min(mFBHeight, static_cast<int>(std::ceil(logical.B * total)) + 1);
+  if (x1 <= x0 || y1 <= y0) return;
+  // The present's clip holds only while its view (the window in logical
+  // units at the screen scale) is the framebuffer pixel for pixel.
+  if (std::fabs(static_cast<float>(WindowWidth()) * screen - static_cast<float>(mFBWidth)) > 1e-3f ||
+      std::fabs(static_cast<float>(WindowHeight()) * screen - static_cast<float>(mFBHeight)) > 1e-3f)
+    return;
+  mPresentPart = true;
+  mPresentX = x0;
+  mPresentY = y0;
+  mPresentW = x1 - x0;
+  mPresentH = y1 - y0;
+}
+
+void IGraphicsNanoVG::GetPresentArea(int& x, int& y, int& w, int& h) const
+{
+  if (mPresentPart)
+  {
+    x = mPresentX;
+    y = mPresentY;
+    w = mPresentW;
+    h = mPresentH;
+    return;
+  }
+  x = y = 0;
+  w = mFBWidth;
+  h = mFBHeight;
+}
+
 void IGraphicsNanoVG::BeginFrame()
 {
   if (!mVG || !mMainFB)
@@ -165,12 +203,24 @@ void IGraphicsNanoVG::BeginFrame()
     std::lock_guard<std::mutex> lock(mLife->mutex);
     mLife->drawing = true;
   }
-  // The window's framebuffer is cleared (it is painted whole at the end);
-  // the editor framebuffer keeps what earlier frames drew.
-  BindTarget(nullptr);
+  // Without copying between framebuffers, the window's framebuffer is
+  // cleared where it is presented (painted from the editor framebuffer at
+  // the end); the editor framebuffer keeps what earlier frames drew.
+  if (!nvgluCanBlit(mVG))
+  {
+    BindTarget(nullptr);
+    glViewport(0, 0, mFBWidth, mFBHeight);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    if (mPresentPart)
+    {
+      glEnable(GL_SCISSOR_TEST);
+      // OpenGL counts rows from the bottom.
+      glScissor(mPresentX, mFBHeight - mPresentY - mPresentH, mPresentW, mPresentH);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
   glViewport(0, 0, mFBWidth, mFBHeight);
-  glClearColor(0.f, 0.f, 0.f, 0.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   BindTarget(mMainFB);
   mLayers.clear();
   BeginTargetFrame();
@@ -200,17 +250,35 @@ void IGraphicsNanoVG::EndFrame()
   nvgEndFrame(mVG);
   BindTarget(nullptr);
   glViewport(0, 0, mFBWidth, mFBHeight);
+  int px = 0, py = 0, pw = 0, ph = 0;
+  GetPresentArea(px, py, pw, ph);
+  // The present: the editor framebuffer's pixels copied as they are, or
+  // where the context cannot copy, drawn over the cleared window (the same
+  // pixels: premultiplied over transparent black).
+  if (nvgluCanBlit(mVG))
+  {
+    nvgluBlitFramebuffer(mMainFB, px, py, pw, ph);
+    FinishFrame();
+    return;
+  }
   const float w = static_cast<float>(WindowWidth());
   const float h = static_cast<float>(WindowHeight());
   nvgBeginFrame(mVG, w, h, GetScreenScale());
   nvgResetTransform(mVG);
   nvgResetScissor(mVG);
+  if (mPresentPart) nvglSetPixelClipGL2(mVG, px, py, pw, ph);
   nvgGlobalCompositeBlendFunc(mVG, NVG_ONE, NVG_ONE_MINUS_SRC_ALPHA);
   nvgBeginPath(mVG);
   nvgRect(mVG, 0.f, 0.f, w, h);
   nvgFillPaint(mVG, nvgImagePattern(mVG, 0.f, 0.f, w, h, 0.f, mMainFB->image, 1.f));
   nvgFill(mVG);
   nvgEndFrame(mVG);
+  nvglResetPixelClipGL2(mVG);
+  FinishFrame();
+}
+
+void IGraphicsNanoVG::FinishFrame()
+{
   mLayers.clear();
   mClip = IRect();
   {

@@ -1,8 +1,9 @@
 // The drawing backend on the vector layer (nanovg.h) with its OpenGL 2
 // renderer. Everything is drawn into one offscreen framebuffer that holds the
 // whole editor picture: a frame redraws only the dirty regions into it and
-// then presents the whole framebuffer to the window, so what was not redrawn
-// keeps its earlier pixels.
+// then presents the framebuffer to the window (all of it, or the part the
+// platform names with SetPresentArea), so what was not redrawn keeps its
+// earlier pixels.
 //
 // The platform layer deriving from this class provides the OpenGL context:
 // it calls OnViewInitialized and OnViewDestroyed with the context current,
@@ -154,6 +155,18 @@ public:
   static void BlendFactors(const IBlendMode* blend, int& src, int& dst);
 
 protected:
+  // [ui] What the next frame presents to the window's buffer: only the
+  // pixels under `logical` (logical units, widened to whole pixels and a
+  // pixel more) are cleared and painted from the editor framebuffer, and the
+  // rest of the window's buffer keeps what earlier frames painted there, so
+  // the platform may show just that part. Without a rectangle, or when the
+  // screen scale does not map pixels to whole logical units, everything is.
+  void SetPresentArea(const IRect& logical);
+  // [ui] The next frame presents the whole framebuffer (the default).
+  void PresentEverything() { mPresentPart = false; }
+  // [ui] The window pixels the next frame presents: x, y from the top-left.
+  void GetPresentArea(int& x, int& y, int& w, int& h) const;
+
   NVGcontext* mVG = nullptr;
 
 private:
@@ -165,6 +178,7 @@ private:
   void ApplyTransform();
   void BindTarget(NVGLUframebuffer* fb);
   void BeginTargetFrame();
+  void FinishFrame();
   void DeleteQueued();
   bool RegisterFont(const char* fontID);
   void TextPosition(const ITextStyle& style, const IRect& r, float& x, float& y, int& align) const;
@@ -188,6 +202,12 @@ private:
   float mSubpathX = 0.f;
   float mSubpathY = 0.f;
   mutable unsigned mTraced = 0;
+  // The part presented (SetPresentArea), in window pixels from the top-left.
+  bool mPresentPart = false;
+  int mPresentX = 0;
+  int mPresentY = 0;
+  int mPresentW = 0;
+  int mPresentH = 0;
 };
 
 } // namespace igraphics

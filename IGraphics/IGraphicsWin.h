@@ -154,8 +154,12 @@ public:
   void ApplyScreenScale(float scale);
 
   // [ui] One display-clock tick: n is the blank counter the message carried
-  // (0 from the timer). Public so that a test can run it directly.
+  // (0 from the timer). Public so that a test can run it directly. Draws
+  // nothing while the window is not showing (see IsShowing).
   void OnDisplayTick(unsigned n);
+  // [ui] Whether the window can be seen: it and the windows it lives in
+  // visible, and its top-level window not minimised.
+  bool IsShowing() const;
 
   // Clock mode: chosen at construction (vertical blank from Windows 6.2 on),
   // changeable before the window opens.

@@ -202,6 +202,10 @@ void IGraphicsWin::OnDisplayTick(unsigned n)
   }
   IRectList rects;
   if (!CollectDirtyRegions(rects)) return;
+  // Nothing of the window can be seen (it or a window it lives in hidden,
+  // or its top-level window minimised): nothing is drawn, and the dirty
+  // controls stay dirty until it shows again.
+  if (!IsShowing()) return;
   ClearAllDirty();
   const float total = GetTotalScale();
   for (int i = 0; i < rects.Size(); ++i)
@@ -214,6 +218,13 @@ void IGraphicsWin::OnDisplayTick(unsigned n)
   const unsigned before = VBlankCount();
   UpdateWindow(mWnd);
   if (mVBlankMode && VBlankCount() != before) mVBlankSkipUntil = VBlankCount() + 1;
+}
+
+bool IGraphicsWin::IsShowing() const
+{
+  if (!mWnd || !IsWindowVisible(mWnd)) return false;
+  const HWND top = GetAncestor(mWnd, GA_ROOT);
+  return !IsIconic(top ? top : mWnd);
 }
 
 void IGraphicsWin::Paint()

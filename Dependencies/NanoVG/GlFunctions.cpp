@@ -1,5 +1,7 @@
 #include "GlFunctions.h"
 
+#include <cstring>
+
 #include <cstdint>
 
 namespace kvg
@@ -78,6 +80,16 @@ bool LoadGlFunctions(GlFunctions& gl, const char** missing)
   ok &= GetEither(gl.BindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT", missing);
   ok &= GetEither(gl.RenderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT", missing);
   ok &= GetEither(gl.DeleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT", missing);
+  // A lookup may answer for names the context does not implement: the
+  // version or the extension string decides.
+  gl.BlitFramebuffer = nullptr;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  const bool three = version && version[0] >= '3' && version[0] <= '9' && version[1] == '.';
+  if (three || (extensions && std::strstr(extensions, "GL_ARB_framebuffer_object")))
+    Get(gl.BlitFramebuffer, "glBlitFramebuffer", nullptr);
+  else if (extensions && std::strstr(extensions, "GL_EXT_framebuffer_blit"))
+    Get(gl.BlitFramebuffer, "glBlitFramebufferEXT", nullptr);
   return ok;
 }
 

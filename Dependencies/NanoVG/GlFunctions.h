@@ -52,6 +52,9 @@ struct GlFunctions
   PFNGLBINDRENDERBUFFERPROC BindRenderbuffer;
   PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage;
   PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers;
+  // Optional (null when the context has neither OpenGL 3 nor the
+  // framebuffer-blit extension): copying between framebuffers.
+  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
 };
 
 // Whether an OpenGL context is current on the calling thread (platform file).

@@ -4,6 +4,8 @@
 #include "nanovg_gl.h"
 #include "nanovg_gl_utils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -31,8 +33,10 @@ void main()
 
 // kind: 0 colour, 1 linear gradient, 2 radial gradient, 3 image, 4 glyphs.
 // texType: 0 straight RGBA, 1 premultiplied RGBA, 2 alpha only.
+// One program per kind of paint (KIND, defined ahead of this source): each
+// pixel computes only its own kind's colour. The arithmetic of each kind is
+// the same whichever program holds it.
 const char* kFragmentSource = R"(
-#version 110
 uniform mat3 paintMat;
 uniform mat3 scissorMat;
 uniform vec2 scissorExt;
@@ -41,7 +45,6 @@ uniform vec4 innerCol;
 uniform vec4 outerCol;
 uniform vec2 extent;
 uniform vec2 radius;
-uniform int kind;
 uniform int texType;
 uniform int flipY;
 uniform sampler2D tex;
@@ -69,23 +72,53 @@ void main()
   float cover = fcoverage * scissorMask(fpos);
   vec2 pp = (paintMat * vec3(fpos, 1.0)).xy;
   vec4 color;
-  if (kind == 1) {
-    color = mix(innerCol, outerCol, clamp(pp.y, 0.0, 1.0));
-  } else if (kind == 2) {
-    float t = (length(pp) - radius.x) / max(radius.y - radius.x, 0.0001);
-    color = mix(innerCol, outerCol, clamp(t, 0.0, 1.0));
-  } else if (kind == 3) {
-    vec2 uv = pp / extent;
-    if (flipY == 1) uv.y = 1.0 - uv.y;
-    color = texel(uv) * innerCol;
-  } else if (kind == 4) {
-    color = innerCol * texture2D(tex, ftcoord).a;
-  } else {
-    color = innerCol;
-  }
+#if KIND == 1
+  color = mix(innerCol, outerCol, clamp(pp.y, 0.0, 1.0));
+#elif KIND == 2
+  float t = (length(pp) - radius.x) / max(radius.y - radius.x, 0.0001);
+  color = mix(innerCol, outerCol, clamp(t, 0.0, 1.0));
+#elif KIND == 3
+  vec2 uv = pp / extent;
+  if (flipY == 1) uv.y = 1.0 - uv.y;
+  color = texel(uv) * innerCol;
+#elif KIND == 4
+  color = innerCol * texture2D(tex, ftcoord).a;
+#else
+  color = innerCol;
+#endif
   gl_FragColor = color * cover;
 }
 )";
+
+// Whether a fragment of colour zero leaves the destination as it was under
+// these blend factors (destination factors one or one minus the source's
+// alpha or colour): only then may the rasteriser skip the pixels where the
+// scissor mask is zero without changing the picture.
+bool ZeroSourceKeepsDestination(const unsigned* blend)
+{
+  auto keeps = [](unsigned f)
+  { return f == GL_ONE || f == GL_ONE_MINUS_SRC_ALPHA || f == GL_ONE_MINUS_SRC_COLOR; };
+  return keeps(blend[1]) && keeps(blend[3]);
+}
+
+// The pixels (x0, y0, x1, y1 from the view's top-left) whose centres lie
+// inside a call's upright rectangle, when it is one whose edges keep clear of
+// pixel centres (1/16 pixel, beyond any rasteriser's snapping), so that the
+// rasteriser's choice at a centre on an edge never matters.
+bool RectanglePixels(const Call& c, int* r)
+{
+  if (!c.rect) return false;
+  auto clear = [](float e)
+  {
+    const float t = e + 0.5f;
+    return std::isfinite(t) && std::fabs(t - std::nearbyint(t)) >= 1.0f / 16;
+  };
+  for (int i = 0; i < 4; ++i)
+    if (!clear(c.rectBox[i])) return false;
+  // The first pixel whose centre (i + 0.5) lies beyond each edge.
+  for (int i = 0; i < 4; ++i) r[i] = static_cast<int>(std::floor(c.rectBox[i] + 0.5f));
+  return true;
+}
 
 bool CheckShader(const GlFunctions& gl, GLuint shader, const char* what)
 {
@@ -103,9 +136,12 @@ GlRenderer::~GlRenderer()
 {
   for (auto& t : mTextures) glDeleteTextures(1, &t.second.tex);
   if (mBuffer) mGl.DeleteBuffers(1, &mBuffer);
-  if (mProgram) mGl.DeleteProgram(mProgram);
+  for (Program& p : mPrograms)
+  {
+    if (p.id) mGl.DeleteProgram(p.id);
+    if (p.fragment) mGl.DeleteShader(p.fragment);
+  }
   if (mVertexShader) mGl.DeleteShader(mVertexShader);
-  if (mFragmentShader) mGl.DeleteShader(mFragmentShader);
 }
 
 bool GlRenderer::Init(bool debug)
@@ -114,42 +150,48 @@ bool GlRenderer::Init(bool debug)
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mMaxTextureSize);
   if (mMaxTextureSize <= 0) mMaxTextureSize = 2048;
   mVertexShader = mGl.CreateShader(GL_VERTEX_SHADER);
-  mFragmentShader = mGl.CreateShader(GL_FRAGMENT_SHADER);
   mGl.ShaderSource(mVertexShader, 1, &kVertexSource, nullptr);
-  mGl.ShaderSource(mFragmentShader, 1, &kFragmentSource, nullptr);
   mGl.CompileShader(mVertexShader);
-  mGl.CompileShader(mFragmentShader);
-  if (!CheckShader(mGl, mVertexShader, "vertex") || !CheckShader(mGl, mFragmentShader, "fragment"))
-    return false;
-  mProgram = mGl.CreateProgram();
-  mGl.AttachShader(mProgram, mVertexShader);
-  mGl.AttachShader(mProgram, mFragmentShader);
-  mGl.BindAttribLocation(mProgram, 0, "vertex");
-  mGl.BindAttribLocation(mProgram, 1, "tcoord");
-  mGl.BindAttribLocation(mProgram, 2, "coverage");
-  mGl.LinkProgram(mProgram);
-  GLint ok = 0;
-  mGl.GetProgramiv(mProgram, GL_LINK_STATUS, &ok);
-  if (!ok)
+  if (!CheckShader(mGl, mVertexShader, "vertex")) return false;
+  for (int kind = 0; kind < kKinds; ++kind)
   {
-    char log[1024] = {};
-    mGl.GetProgramInfoLog(mProgram, sizeof log - 1, nullptr, log);
-    std::fprintf(stderr, "nvg: the shader program does not link: %s\n", log);
-    return false;
+    Program& p = mPrograms[kind];
+    char define[32];
+    std::snprintf(define, sizeof define, "#version 110\n#define KIND %d\n", kind);
+    const char* sources[2] = {define, kFragmentSource};
+    p.fragment = mGl.CreateShader(GL_FRAGMENT_SHADER);
+    mGl.ShaderSource(p.fragment, 2, sources, nullptr);
+    mGl.CompileShader(p.fragment);
+    if (!CheckShader(mGl, p.fragment, "fragment")) return false;
+    p.id = mGl.CreateProgram();
+    mGl.AttachShader(p.id, mVertexShader);
+    mGl.AttachShader(p.id, p.fragment);
+    mGl.BindAttribLocation(p.id, 0, "vertex");
+    mGl.BindAttribLocation(p.id, 1, "tcoord");
+    mGl.BindAttribLocation(p.id, 2, "coverage");
+    mGl.LinkProgram(p.id);
+    GLint ok = 0;
+    mGl.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+      char log[1024] = {};
+      mGl.GetProgramInfoLog(p.id, sizeof log - 1, nullptr, log);
+      std::fprintf(stderr, "nvg: the shader program does not link: %s\n", log);
+      return false;
+    }
+    p.viewSize = mGl.GetUniformLocation(p.id, "viewSize");
+    p.paintMat = mGl.GetUniformLocation(p.id, "paintMat");
+    p.scissorMat = mGl.GetUniformLocation(p.id, "scissorMat");
+    p.scissorExt = mGl.GetUniformLocation(p.id, "scissorExt");
+    p.scissorScale = mGl.GetUniformLocation(p.id, "scissorScale");
+    p.inner = mGl.GetUniformLocation(p.id, "innerCol");
+    p.outer = mGl.GetUniformLocation(p.id, "outerCol");
+    p.extent = mGl.GetUniformLocation(p.id, "extent");
+    p.radius = mGl.GetUniformLocation(p.id, "radius");
+    p.texType = mGl.GetUniformLocation(p.id, "texType");
+    p.flipY = mGl.GetUniformLocation(p.id, "flipY");
+    p.tex = mGl.GetUniformLocation(p.id, "tex");
   }
-  mLocViewSize = mGl.GetUniformLocation(mProgram, "viewSize");
-  mLocPaintMat = mGl.GetUniformLocation(mProgram, "paintMat");
-  mLocScissorMat = mGl.GetUniformLocation(mProgram, "scissorMat");
-  mLocScissorExt = mGl.GetUniformLocation(mProgram, "scissorExt");
-  mLocScissorScale = mGl.GetUniformLocation(mProgram, "scissorScale");
-  mLocInner = mGl.GetUniformLocation(mProgram, "innerCol");
-  mLocOuter = mGl.GetUniformLocation(mProgram, "outerCol");
-  mLocExtent = mGl.GetUniformLocation(mProgram, "extent");
-  mLocRadius = mGl.GetUniformLocation(mProgram, "radius");
-  mLocKind = mGl.GetUniformLocation(mProgram, "kind");
-  mLocTexType = mGl.GetUniformLocation(mProgram, "texType");
-  mLocFlipY = mGl.GetUniformLocation(mProgram, "flipY");
-  mLocTex = mGl.GetUniformLocation(mProgram, "tex");
   mGl.GenBuffers(1, &mBuffer);
   return mBuffer != 0;
 }
@@ -250,17 +292,25 @@ TextureType GlRenderer::TextureKind(int image) const
 
 void GlRenderer::SetUniforms(const FragParams& f, float viewW, float viewH)
 {
+  // A kind the shader does not know paints its inner colour, as kind 0.
+  const int kind = f.kind > 0 && f.kind < kKinds ? f.kind : 0;
+  const Program& p = mPrograms[kind];
+  if (mCurrentProgram != kind)
+  {
+    mGl.UseProgram(p.id);
+    mGl.Uniform1i(p.tex, 0);
+    mCurrentProgram = kind;
+  }
   const float view[2] = {viewW, viewH};
-  mGl.Uniform2fv(mLocViewSize, 1, view);
-  mGl.UniformMatrix3fv(mLocPaintMat, 1, GL_FALSE, f.paintMat);
-  mGl.UniformMatrix3fv(mLocScissorMat, 1, GL_FALSE, f.scissorMat);
-  mGl.Uniform2fv(mLocScissorExt, 1, f.scissorExt);
-  mGl.Uniform2fv(mLocScissorScale, 1, f.scissorScale);
-  mGl.Uniform4fv(mLocInner, 1, f.innerCol);
-  mGl.Uniform4fv(mLocOuter, 1, f.outerCol);
-  mGl.Uniform2fv(mLocExtent, 1, f.extent);
-  mGl.Uniform2fv(mLocRadius, 1, f.radius);
-  mGl.Uniform1i(mLocKind, f.kind);
+  mGl.Uniform2fv(p.viewSize, 1, view);
+  mGl.UniformMatrix3fv(p.paintMat, 1, GL_FALSE, f.paintMat);
+  mGl.UniformMatrix3fv(p.scissorMat, 1, GL_FALSE, f.scissorMat);
+  mGl.Uniform2fv(p.scissorExt, 1, f.scissorExt);
+  mGl.Uniform2fv(p.scissorScale, 1, f.scissorScale);
+  mGl.Uniform4fv(p.inner, 1, f.innerCol);
+  mGl.Uniform4fv(p.outer, 1, f.outerCol);
+  mGl.Uniform2fv(p.extent, 1, f.extent);
+  mGl.Uniform2fv(p.radius, 1, f.radius);
   auto it = mTextures.find(f.image);
   const bool textured = (f.kind == kPaintImage || f.kind == kPaintGlyphs) && it != mTextures.end();
   int texType = 0, flipY = 0;
@@ -271,8 +321,8 @@ void GlRenderer::SetUniforms(const FragParams& f, float viewW, float viewH)
                                                              : 0;
     flipY = (it->second.flags & NVG_IMAGE_FLIPY) ? 1 : 0;
   }
-  mGl.Uniform1i(mLocTexType, texType);
-  mGl.Uniform1i(mLocFlipY, flipY);
+  mGl.Uniform1i(p.texType, texType);
+  mGl.Uniform1i(p.flipY, flipY);
   glBindTexture(GL_TEXTURE_2D, textured ? it->second.tex : 0);
 }
 
@@ -280,8 +330,7 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
                        const std::vector<Vertex>& verts)
 {
   if (calls.empty() || verts.empty()) return;
-  mGl.UseProgram(mProgram);
-  mGl.Uniform1i(mLocTex, 0);
+  mCurrentProgram = -1; // chosen per call (SetUniforms)
   mGl.ActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
@@ -302,17 +351,100 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
   mGl.VertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                           reinterpret_cast<void*>(4 * sizeof(float)));
 
+  // The rasteriser is clipped to each call's scissor box (the shader masks
+  // the rest to zero anyway) when the view fills the viewport pixel for
+  // pixel, so the box's pixels are the viewport's.
+  GLint vp[4] = {};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const bool viewIsViewport = std::fabs(viewW - static_cast<float>(vp[2])) < 1e-3f &&
+                              std::fabs(viewH - static_cast<float>(vp[3])) < 1e-3f;
+  const bool pixelClip = viewIsViewport && mPixelClip;
+  bool clipping = false;
+  // Pixels x0..x1, y0..y1 from the view's top-left; whether the test is on.
+  auto scissorTo = [&](int x0, int y0, int x1, int y1)
+  {
+    if (!clipping) glEnable(GL_SCISSOR_TEST);
+    clipping = true;
+    // OpenGL counts rows from the bottom.
+    glScissor(vp[0] + x0, vp[1] + vp[3] - y1, x1 - x0, y1 - y0);
+  };
   for (const Call& c : calls)
   {
     // A paint whose picture is gone (or never was) draws nothing.
     const bool textured = c.frag.kind == kPaintImage || c.frag.kind == kPaintGlyphs;
     if (textured && mTextures.find(c.frag.image) == mTextures.end()) continue;
+    const bool byScissor = viewIsViewport && c.frag.scissored && ZeroSourceKeepsDestination(c.blend);
+    // The pixels the call may change: the view, or less.
+    int x0 = 0, y0 = 0, x1 = vp[2], y1 = vp[3];
+    if (byScissor)
+    {
+      const float* b = c.frag.scissorBox;
+      x0 = static_cast<int>(std::max(0.f, std::floor(b[0])));
+      y0 = static_cast<int>(std::max(0.f, std::floor(b[1])));
+      x1 = static_cast<int>(std::min(static_cast<float>(vp[2]), std::ceil(b[2])));
+      y1 = static_cast<int>(std::min(static_cast<float>(vp[3]), std::ceil(b[3])));
+    }
+    if (pixelClip)
+    {
+      x0 = std::max(x0, mClipX0);
+      y0 = std::max(y0, mClipY0);
+      x1 = std::min(x1, mClipX1);
+      y1 = std::min(y1, mClipY1);
+    }
+    // Nothing of it shows: neither colour nor stencil changes.
+    if (x1 <= x0 || y1 <= y0) continue;
+    if (byScissor || pixelClip)
+      scissorTo(x0, y0, x1, y1);
+    else if (clipping)
+    {
+      glDisable(GL_SCISSOR_TEST);
+      clipping = false;
+    }
     mGl.BlendFuncSeparate(c.blend[0], c.blend[1], c.blend[2], c.blend[3]);
     SetUniforms(c.frag, viewW, viewH);
     if (!c.stencilled)
     {
       glDisable(GL_STENCIL_TEST);
       glDrawArrays(GL_TRIANGLES, c.stencilFirst, c.stencilCount);
+      continue;
+    }
+    int r[4] = {};
+    if (viewIsViewport && RectanglePixels(c, r))
+    {
+      // An upright rectangle: the stencil would hold exactly its pixels, so
+      // the cover is clipped to them instead, and the fringe to the four
+      // bands around them (its outer parts meet nowhere, so no pixel is
+      // painted twice). The same triangles paint the same pixels as the
+      // stencilled passes, without the two passes over the whole shape that
+      // count and clear the stencil.
+      glDisable(GL_STENCIL_TEST);
+      const int ix0 = std::max(x0, r[0]), iy0 = std::max(y0, r[1]);
+      const int ix1 = std::min(x1, r[2]), iy1 = std::min(y1, r[3]);
+      if (ix1 > ix0 && iy1 > iy0)
+      {
+        scissorTo(ix0, iy0, ix1, iy1);
+        glDrawArrays(GL_TRIANGLES, c.coverFirst, 6);
+      }
+      if (c.fringeCount > 0)
+      {
+        const int bands[4][4] = {
+            {x0, y0, x1, std::min(y1, r[1])},                                 // above
+            {x0, std::max(y0, r[3]), x1, y1},                                 // below
+            {x0, std::max(y0, r[1]), std::min(x1, r[0]), std::min(y1, r[3])}, // left
+            {std::max(x0, r[2]), std::max(y0, r[1]), x1, std::min(y1, r[3])}, // right
+        };
+        for (const auto& band : bands)
+        {
+          if (band[2] <= band[0] || band[3] <= band[1]) continue;
+          scissorTo(band[0], band[1], band[2], band[3]);
+          glDrawArrays(GL_TRIANGLES, c.fringeFirst, c.fringeCount);
+        }
+      }
+      if (!byScissor && !pixelClip)
+      {
+        glDisable(GL_SCISSOR_TEST);
+        clipping = false;
+      }
       continue;
     }
     // 1. Count coverage into the stencil buffer, colour writes off.
@@ -356,6 +488,7 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
     glDisable(GL_STENCIL_TEST);
   }
 
+  if (clipping) glDisable(GL_SCISSOR_TEST);
   mGl.DisableVertexAttribArray(0);
   mGl.DisableVertexAttribArray(1);
   mGl.DisableVertexAttribArray(2);
@@ -370,9 +503,28 @@ void GlRenderer::Flush(float viewW, float viewH, const std::vector<Call>& calls,
   }
 }
 
+void GlRenderer::SetPixelClip(bool on, int x, int y, int w, int h)
+{
+  mPixelClip = on;
+  mClipX0 = x;
+  mClipY0 = y;
+  mClipX1 = x + std::max(w, 0);
+  mClipY1 = y + std::max(h, 0);
+}
+
 } // namespace kvg
 
 using kvg::GlRenderer;
+
+void nvglSetPixelClipGL2(NVGcontext* ctx, int x, int y, int w, int h)
+{
+  if (ctx) ctx->renderer->SetPixelClip(true, x, y, w, h);
+}
+
+void nvglResetPixelClipGL2(NVGcontext* ctx)
+{
+  if (ctx) ctx->renderer->SetPixelClip(false, 0, 0, 0, 0);
+}
 
 NVGcontext* nvgCreateGL2(int flags)
 {
@@ -457,6 +609,33 @@ void nvgluBindFramebuffer(NVGLUframebuffer* fb)
     gl.BindFramebuffer =
         reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(kvg::GetGlProcAddress("glBindFramebufferEXT"));
   if (gl.BindFramebuffer && kvg::HasCurrentGlContext()) gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+int nvgluCanBlit(NVGcontext* ctx)
+{
+  return ctx && ctx->renderer->Gl().BlitFramebuffer ? 1 : 0;
+}
+
+int nvgluBlitFramebuffer(NVGLUframebuffer* fb, int x, int y, int w, int h)
+{
+  if (!fb || !nvgluCanBlit(fb->ctx)) return 0;
+  int fw = 0, fh = 0;
+  if (!fb->ctx->renderer->TextureSize(fb->image, &fw, &fh)) return 0;
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = std::min(x + w, fw), y1 = std::min(y + h, fh);
+  if (x1 <= x0 || y1 <= y0) return 0;
+  const kvg::GlFunctions& gl = fb->ctx->renderer->Gl();
+  GLint previousRead = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+  // The scissor test limits a blit too: off for the copy, as it was after.
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, fb->fbo);
+  // OpenGL counts rows from the bottom; the target has fb's height.
+  gl.BlitFramebuffer(x0, fh - y1, x1, fh - y0, x0, fh - y1, x1, fh - y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  return 1;
 }
 
 void nvgluDeleteFramebuffer(NVGLUframebuffer* fb)

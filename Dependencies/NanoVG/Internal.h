@@ -51,6 +51,13 @@ struct FragParams
   float scissorMat[9]; // pixel -> scissor space (centred)
   float scissorExt[2];
   float scissorScale[2];
+  // Where the scissor lets anything through: the pixels whose centres lie
+  // inside scissorBox (minx, miny, maxx, maxy; pixels from the top-left of
+  // the view), which holds the scissor's half-pixel soft edge with room to
+  // spare. The renderer clips the rasteriser to it, so a small scissored
+  // draw over a large shape costs only the scissored pixels.
+  bool scissored;
+  float scissorBox[4];
   float innerCol[4]; // premultiplied
   float outerCol[4];
   float extent[2];
@@ -68,6 +75,10 @@ struct Call
   int stencilFirst = 0, stencilCount = 0; // shape triangles, or plain triangles
   int fringeFirst = 0, fringeCount = 0;
   int coverFirst = 0; // 6 vertices: the bounding quad
+  // The shape is one upright rectangle (minx, miny, maxx, maxy in pixels):
+  // its stencil would be exactly the pixels inside.
+  bool rect = false;
+  float rectBox[4] = {};
 };
 
 class GlRenderer
@@ -95,6 +106,10 @@ public:
 
   const GlFunctions& Gl() const { return mGl; }
 
+  // Limits what Flush changes to the pixels x, y, w, h of the view (from
+  // its top-left; none when w or h <= 0), or with on false lifts the limit.
+  void SetPixelClip(bool on, int x, int y, int w, int h);
+
 private:
   struct Texture
   {
@@ -106,11 +121,20 @@ private:
 
   GlFunctions mGl;
   bool mDebug = false;
-  unsigned mProgram = 0, mVertexShader = 0, mFragmentShader = 0, mBuffer = 0;
-  int mLocViewSize = -1, mLocPaintMat = -1, mLocScissorMat = -1, mLocScissorExt = -1, mLocScissorScale = -1,
-      mLocInner = -1, mLocOuter = -1, mLocExtent = -1, mLocRadius = -1, mLocKind = -1, mLocTexType = -1,
-      mLocFlipY = -1, mLocTex = -1;
+  // The shader program of each kind of paint, with its uniforms' locations.
+  static constexpr int kKinds = 5;
+  struct Program
+  {
+    unsigned id = 0, fragment = 0;
+    int viewSize = -1, paintMat = -1, scissorMat = -1, scissorExt = -1, scissorScale = -1, inner = -1,
+        outer = -1, extent = -1, radius = -1, texType = -1, flipY = -1, tex = -1;
+  };
+  Program mPrograms[kKinds];
+  int mCurrentProgram = -1;
+  unsigned mVertexShader = 0, mBuffer = 0;
   int mMaxTextureSize = 0;
+  bool mPixelClip = false;
+  int mClipX0 = 0, mClipY0 = 0, mClipX1 = 0, mClipY1 = 0;
   int mNextImage = 1;
   std::map<int, Texture> mTextures;
 };
@@ -171,6 +195,8 @@ struct ContourList
   }
   Contour* begin() { return items.data(); }
   Contour* end() { return items.data() + count; }
+  const Contour* begin() const { return items.data(); }
+  const Contour* end() const { return items.data() + count; }
 };
 
 // Path commands, points already transformed into frame units.

@@ -311,11 +311,17 @@ void Disc(float cx, float cy, float r, std::vector<Point>& out)
 }
 
 void RecordShape(NVGcontext* ctx, const NVGpaint& paint, float alphaScale, StencilMode mode,
-                 const std::vector<Vertex>& stencil, const std::vector<Vertex>& fringe, const Bounds& b)
+                 const std::vector<Vertex>& stencil, const std::vector<Vertex>& fringe, const Bounds& b,
+                 bool rect = false)
 {
   if (stencil.empty() || b.Empty()) return;
   Call call;
   call.stencilled = true;
+  call.rect = rect;
+  call.rectBox[0] = b.minx;
+  call.rectBox[1] = b.miny;
+  call.rectBox[2] = b.maxx;
+  call.rectBox[3] = b.maxy;
   call.mode = mode;
   CopyBlend(ctx, call);
   MakeFragParams(ctx, paint, alphaScale, call.frag);
@@ -335,6 +341,28 @@ void RecordShape(NVGcontext* ctx, const NVGpaint& paint, float alphaScale, Stenc
   PushVertex(v, x1, y1, 1);
   PushVertex(v, x0, y1, 1);
   ctx->calls.push_back(call);
+}
+
+// One contour of four points, each a different corner of the bounds: an
+// upright rectangle.
+bool IsUprightRectangle(const ContourList& contours, const Bounds& b)
+{
+  const Contour* only = nullptr;
+  for (const Contour& c : contours)
+  {
+    if (c.pts.size() < 3) continue;
+    if (only) return false;
+    only = &c;
+  }
+  if (!only || only->pts.size() != 4 || !(b.minx < b.maxx) || !(b.miny < b.maxy)) return false;
+  unsigned corners = 0;
+  for (const Point& p : only->pts)
+  {
+    const bool left = p.x == b.minx, right = p.x == b.maxx, top = p.y == b.miny, bottom = p.y == b.maxy;
+    if (!(left || right) || !(top || bottom)) return false;
+    corners |= 1u << ((right ? 1 : 0) + (bottom ? 2 : 0));
+  }
+  return corners == 15u;
 }
 
 void StrokeJoin(const Point& p, float d0x, float d0y, float d1x, float d1y, float w, int join,
@@ -428,6 +456,23 @@ void MakeFragParams(NVGcontext* ctx, const NVGpaint& paint, float alphaScale, Fr
     f.scissorExt[1] = s.scissorExt[1];
     f.scissorScale[0] = std::sqrt(sp[0] * sp[0] + sp[1] * sp[1]);
     f.scissorScale[1] = std::sqrt(sp[2] * sp[2] + sp[3] * sp[3]);
+    // The scissor rectangle's corners in pixels; the shader's mask is zero
+    // half a pixel beyond its edges (in the rectangle's own frame, so at
+    // most 0.71 pixels beyond the box when turned): one pixel of margin.
+    Bounds box;
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f})
+      {
+        float px = 0, py = 0;
+        nvgTransformPoint(&px, &py, sp, sx * f.scissorExt[0], sy * f.scissorExt[1]);
+        box.Add(px, py);
+      }
+    f.scissorBox[0] = box.minx - 1;
+    f.scissorBox[1] = box.miny - 1;
+    f.scissorBox[2] = box.maxx + 1;
+    f.scissorBox[3] = box.maxy + 1;
+    f.scissored = std::isfinite(f.scissorBox[0]) && std::isfinite(f.scissorBox[1]) &&
+                  std::isfinite(f.scissorBox[2]) && std::isfinite(f.scissorBox[3]);
   }
 }
 } // namespace kvg
@@ -1201,7 +1246,7 @@ void nvgFill(NVGcontext* ctx)
     AddPolygon(c.pts.data(), c.pts.size(), stencil, fringe, aa, b);
   }
   RecordShape(ctx, s.fill, 1.0f, s.fillRule == NVG_EVENODD ? StencilMode::kEvenOdd : StencilMode::kNonZero,
-              stencil, fringe, b);
+              stencil, fringe, b, IsUprightRectangle(contours, b));
 }
 
 void nvgStroke(NVGcontext* ctx)

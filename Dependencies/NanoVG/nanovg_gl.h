@@ -32,6 +32,14 @@ extern "C"
   // The OpenGL texture name behind an image (0 for an unknown id).
   unsigned int nvglImageHandleGL2(NVGcontext* ctx, int image);
 
+  // Frames flushed from now on change only the pixels in x, y, w, h (pixels
+  // of the view, from its top-left; none when w or h is 0) of the bound
+  // framebuffer; the pixels inside come out exactly as without the clip. It
+  // holds while the view is the whole viewport (otherwise the frame draws
+  // unclipped). Until nvglResetPixelClipGL2.
+  void nvglSetPixelClipGL2(NVGcontext* ctx, int x, int y, int w, int h);
+  void nvglResetPixelClipGL2(NVGcontext* ctx);
+
 #ifdef __cplusplus
 }
 #endif

@@ -30,6 +30,14 @@ extern "C"
   // Binds fb, or the window's framebuffer (0) when fb is null.
   void nvgluBindFramebuffer(NVGLUframebuffer* fb);
   void nvgluDeleteFramebuffer(NVGLUframebuffer* fb);
+  // Whether nvgluBlitFramebuffer can copy in the context (OpenGL 3, or the
+  // framebuffer-blit extension).
+  int nvgluCanBlit(NVGcontext* ctx);
+  // Copies the pixels x, y, w, h (from the top-left) of fb's colour into the
+  // same pixels of the framebuffer bound now, byte for byte as they are;
+  // nothing else of either changes. Returns 0 (and copies nothing) when the
+  // context cannot blit or the rectangle is empty or outside fb.
+  int nvgluBlitFramebuffer(NVGLUframebuffer* fb, int x, int y, int w, int h);
 
 #ifdef __cplusplus
 }

@@ -7,8 +7,11 @@
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace iplug_test
 {
@@ -66,6 +69,15 @@ protected:
 
   void* ParentHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mParent)); }
 
+  // Moves the host window below where the other tests' windows open (all at
+  // the top-left, none taller than 400 pixels): ctest runs test programs side
+  // by side on one display, and a window over the editor hides it.
+  void PlaceParentAside(int x)
+  {
+    XMoveResizeWindow(mDisplay, mParent, x, 440, 600, 270);
+    XSync(mDisplay, False);
+  }
+
   void Send(Window w, int type, int x, int y, unsigned button, unsigned state)
   {
     XEvent e{};
@@ -122,8 +134,10 @@ TEST_F(LinuxWindowTest, MouseAndWheelReachTheControlInLogicalUnits)
     ASSERT_NE(window, nullptr);
     ASSERT_NE(control, nullptr);
     const Window w = g.GetXWindow();
-    g.OnDisplayTick();
-    EXPECT_GE(control->mDraws, 1);
+    // Another test's window may cover this one for a while: nothing is
+    // drawn until it shows.
+    EXPECT_TRUE(
+        kestrine_test::WaitUntil([&] { return control->mDraws >= 1; }, [&] { g.OnDisplayTick(); }, 2));
 
     const float s = c.scale;
     auto px = [s](float logical) { return static_cast<int>(logical * s); };
@@ -241,6 +255,174 @@ TEST_F(LinuxWindowTest, TheHostsOpenGLContextIsLeftAsItWas)
   XFreeColormap(mDisplay, wa.colormap);
 }
 
+// The display clock draws and presents only what changed, and nothing while
+// no part of the window can be seen: with nothing dirty a tick neither draws
+// nor presents; hidden (the host's window unmapped, or another window over
+// the editor) a dirty control stays dirty and undrawn; shown again, it is
+// drawn.
+TEST_F(LinuxWindowTest, DrawsOnlyWhatIsDirtyAndOnlyWhileItShows)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(Display*, Window parent, Window& cover)> hide;
+    std::function<void(Display*, Window parent, Window& cover)> show;
+  } const cases[] = {
+      {"host window unmapped", [](Display* d, Window parent, Window&) { XUnmapWindow(d, parent); },
+       [](Display* d, Window parent, Window&) { XMapWindow(d, parent); }},
+      // A window of the host's over the editor (one over the whole screen
+      // would hide the windows of tests running beside this one).
+      {"covered by another window",
+       [](Display* d, Window parent, Window& cover)
+       {
+         cover = XCreateSimpleWindow(d, parent, 0, 0, 600, 270, 0, 0, 0);
+         XMapRaised(d, cover);
+       },
+       [](Display* d, Window, Window& cover)
+       {
+         XDestroyWindow(d, cover);
+         cover = 0;
+       }},
+  };
+  PlaceParentAside(0);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    GraphicsPlugin p;
+    MouseControl* control = nullptr;
+    p.SetLayoutFunc(
+        [&](IGraphics* ui)
+        { control = static_cast<MouseControl*>(ui->AddControl(new MouseControl(IRect(10, 10, 90, 90)))); });
+    IGraphicsLinux g(p, 580, 250, 60, 1.f);
+    ASSERT_NE(g.OpenWindow(ParentHandle()), nullptr);
+    ASSERT_NE(control, nullptr);
+    auto tick = [&] { g.OnDisplayTick(); };
+    ASSERT_TRUE(kestrine_test::WaitUntil([&] { return g.FramesDrawn() > 0; }, tick, 2));
+    // The first present, and a present for the map's exposure, are done by
+    // the time the frame is drawn (the map was synced before opening ended).
+    EXPECT_TRUE(g.IsShowing());
+
+    const uint64_t frames = g.FramesDrawn();
+    const uint64_t presents = g.Presents();
+    const int draws = control->mDraws;
+    for (int i = 0; i < 20; ++i) g.OnDisplayTick();
+    EXPECT_EQ(g.FramesDrawn(), frames) << "nothing dirty: nothing drawn";
+    EXPECT_EQ(g.Presents(), presents) << "nothing dirty: nothing presented";
+    EXPECT_EQ(control->mDraws, draws);
+
+    Window cover = 0;
+    c.hide(mDisplay, mParent, cover);
+    XSync(mDisplay, False);
+    ASSERT_TRUE(kestrine_test::WaitUntil([&] { return !g.IsShowing(); }, tick, 2));
+    const uint64_t hiddenPresents = g.Presents();
+    control->MarkDirty(false);
+    for (int i = 0; i < 20; ++i) g.OnDisplayTick();
+    EXPECT_EQ(g.FramesDrawn(), frames) << "hidden: nothing drawn";
+    EXPECT_EQ(g.Presents(), hiddenPresents) << "hidden: nothing presented";
+    EXPECT_EQ(control->mDraws, draws);
+    EXPECT_TRUE(control->IsDirty()) << "the control waits to be drawn";
+
+    c.show(mDisplay, mParent, cover);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(kestrine_test::WaitUntil([&] { return g.FramesDrawn() > frames; }, tick, 2));
+    EXPECT_TRUE(g.IsShowing());
+    EXPECT_EQ(control->mDraws, draws + 1);
+    EXPECT_FALSE(control->IsDirty());
+    g.CloseWindow();
+  }
+}
+
+// A control whose colour can change, drawn over the whole of its rectangle.
+class ColourControl : public IControl
+{
+public:
+  ColourControl(const IRect& r, const IColour& c) : IControl(r), mColour(c) {}
+  void Draw(IGraphics& g) override { g.FillRect(mColour, mRect); }
+  IColour mColour;
+};
+
+// Presents that show only the changed part leave the window showing the
+// whole editor picture: after each change, what the X server holds for the
+// window is the editor framebuffer's picture, pixel for pixel.
+TEST_F(LinuxWindowTest, TheWindowShowsTheWholePictureAfterEachChange)
+{
+  GraphicsPlugin p;
+  std::vector<ColourControl*> controls;
+  p.SetLayoutFunc(
+      [&](IGraphics* ui)
+      {
+        controls.push_back(static_cast<ColourControl*>(
+            ui->AddControl(new ColourControl(IRect(20, 15, 120, 60), IColour(255, 220, 30, 30)))));
+        controls.push_back(static_cast<ColourControl*>(
+            ui->AddControl(new ColourControl(IRect(300, 150, 420, 240), IColour(255, 30, 60, 220)))));
+      });
+  // Nothing else on the display may cover the window: its pixels are read.
+  PlaceParentAside(620);
+  IGraphicsLinux g(p, 580, 250, 60, 1.f);
+  ASSERT_NE(g.OpenWindow(ParentHandle()), nullptr);
+  ASSERT_EQ(controls.size(), 2u);
+  auto tick = [&] { g.OnDisplayTick(); };
+  ASSERT_TRUE(kestrine_test::WaitUntil([&] { return g.FramesDrawn() > 0; }, tick, 2));
+
+  struct Change
+  {
+    const char* name;
+    int control; // -1: both
+    IColour colour;
+  } const changes[] = {
+      {"first control", 0, IColour(255, 10, 200, 30)},
+      {"second control", 1, IColour(255, 250, 250, 0)},
+      {"both", -1, IColour(255, 90, 40, 160)},
+  };
+  for (const Change& c : changes)
+  {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 2; ++i)
+      if (c.control < 0 || c.control == i)
+      {
+        controls[static_cast<size_t>(i)]->mColour = c.colour;
+        controls[static_cast<size_t>(i)]->MarkDirty(false);
+      }
+    const uint64_t frames = g.FramesDrawn();
+    ASSERT_TRUE(kestrine_test::WaitUntil([&] { return g.FramesDrawn() > frames; }, tick, 2));
+
+    std::vector<unsigned char> fb;
+    g.ActivateGLContext();
+    g.ReadFramebuffer(fb);
+    g.DeactivateGLContext();
+    const int w = g.FramebufferWidth();
+    const int h = g.FramebufferHeight();
+    ASSERT_EQ(fb.size(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    // The editor's connection has sent everything; this one waits for the
+    // server to have done it.
+    XSync(mDisplay, False);
+    XImage* image = XGetImage(mDisplay, static_cast<Window>(g.GetXWindow()), 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int wrong = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+      {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        const unsigned char* want = &fb[(static_cast<size_t>(y) * static_cast<size_t>(w) + x) * 4];
+        // Premultiplied over the cleared window: the colour bytes as they are.
+        if (((pixel >> 16) & 0xff) != want[0] || ((pixel >> 8) & 0xff) != want[1] ||
+            (pixel & 0xff) != want[2])
+        {
+          if (wrong++ == 0)
+          {
+            firstX = x;
+            firstY = y;
+          }
+        }
+      }
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0) << "first differing pixel at " << firstX << ", " << firstY;
+  }
+  g.CloseWindow();
+}
+
 TEST_F(LinuxWindowTest, OpensDrawsAndClosesRepeatedly)
 {
   GraphicsPlugin p;
@@ -257,9 +439,9 @@ TEST_F(LinuxWindowTest, OpensDrawsAndClosesRepeatedly)
   {
     ASSERT_NE(g.OpenWindow(ParentHandle()), nullptr);
     EXPECT_STREQ(g.GetDrawingAPIStr(), "NanoVG | GL2");
-    g.OnDisplayTick();
-    EXPECT_EQ(g.FramebufferWidth(), 870);
     auto* c = static_cast<MouseControl*>(g.GetControl(0));
+    EXPECT_TRUE(kestrine_test::WaitUntil([&] { return c->mDraws >= 1; }, [&] { g.OnDisplayTick(); }, 2));
+    EXPECT_EQ(g.FramebufferWidth(), 870);
     EXPECT_EQ(c->mDraws, 1);
     g.CloseWindow();
   }

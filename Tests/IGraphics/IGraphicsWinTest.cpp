@@ -273,6 +273,59 @@ TEST_F(WinWindowTest, DrawingGoesOnWhileAValueIsTyped)
   g.CloseWindow();
 }
 
+// While the window cannot be seen (the host's window hidden or minimised) a
+// tick draws nothing and the dirty control stays dirty; once the host's
+// window shows again the next tick draws it.
+TEST_F(WinWindowTest, NothingIsDrawnWhileTheWindowCannotBeSeen)
+{
+  struct Case
+  {
+    const char* name;
+    int hide, show;
+  } const cases[] = {
+      {"host hidden", SW_HIDE, SW_SHOW},
+      {"host minimised", SW_MINIMIZE, SW_RESTORE},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    GraphicsPlugin p;
+    MouseControl* control = nullptr;
+    p.SetLayoutFunc(
+        [&](IGraphics* ui)
+        { control = static_cast<MouseControl*>(ui->AddControl(new MouseControl(IRect(10, 10, 90, 90)))); });
+    IGraphicsWin g(p, 580, 250, 60, 1.f);
+    g.SetVerticalBlankMode(false);
+    ASSERT_NE(g.OpenWindow(mHost), nullptr);
+    g.OnDisplayTick(0);
+    Pump();
+    EXPECT_TRUE(g.IsShowing());
+    const int draws = control->mDraws;
+    EXPECT_GE(draws, 1);
+
+    ShowWindow(mHost, c.hide);
+    Pump();
+    EXPECT_FALSE(g.IsShowing());
+    control->MarkDirty(false);
+    for (int i = 0; i < 5; ++i)
+    {
+      g.OnDisplayTick(0);
+      Pump();
+    }
+    EXPECT_EQ(control->mDraws, draws) << "nothing drawn while hidden";
+    EXPECT_TRUE(control->IsDirty()) << "the control waits to be drawn";
+
+    ShowWindow(mHost, c.show);
+    Pump();
+    EXPECT_TRUE(g.IsShowing());
+    g.OnDisplayTick(0);
+    Pump();
+    EXPECT_GT(control->mDraws, draws) << "drawn once the window shows";
+    EXPECT_FALSE(control->IsDirty());
+    g.CloseWindow();
+  }
+}
+
 // Every character goes into the edit control as typed (the whole text is
 // read on commit); the commit or cancel happens on the next tick.
 TEST_F(WinWindowTest, ValueEntryTakesEveryCharacterAndCommitsOnTheNextTick)

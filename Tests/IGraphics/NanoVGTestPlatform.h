@@ -66,12 +66,18 @@ public:
   {
   }
 
-  // Draws every dirty control (the display tick of a platform).
-  bool Tick()
+  // Draws every dirty control (the display tick of a platform), then
+  // presents the whole framebuffer, or with presentPart only the part drawn
+  // (as a platform that can show part of its window's buffer does).
+  bool Tick(bool presentPart = false)
   {
     mRegions.Clear();
     if (!CollectDirtyRegions(mRegions)) return false;
     ClearAllDirty();
+    if (presentPart)
+      SetPresentArea(mRegions.Bounds());
+    else
+      PresentEverything();
     DrawRegions(mRegions);
     return true;
   }

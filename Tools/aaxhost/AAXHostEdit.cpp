@@ -206,7 +206,12 @@ bool LiveEditor::Step()
     mLastInstancePump = now;
     mInstance->PumpUserInterface();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Asleep until the next pump is due (at most 5 ms, so the window's own
+  // events wait no longer): an editor with nothing to do costs the host
+  // next to nothing.
+  const auto next = std::min(mLastEditorPump + std::chrono::milliseconds(5),
+                             mLastInstancePump + std::chrono::milliseconds(20));
+  std::this_thread::sleep_until(next);
   return true;
 }
 

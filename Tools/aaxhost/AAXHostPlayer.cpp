@@ -1,5 +1,6 @@
 #include "AAXHostPlayer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -66,7 +67,10 @@ void Player::Run()
       const double due = std::chrono::duration<double>(Clock::now() - start).count() * rate;
       if (static_cast<double>(rendered) > due)
       {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Asleep until the clock reaches what was rendered (at most a block
+        // ahead): one wake-up a block rather than one a millisecond.
+        const double ahead = (static_cast<double>(rendered) - due) / rate;
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(ahead, 0.05)));
         continue;
       }
       if (due - static_cast<double>(rendered) > rate * 0.25) rendered = static_cast<int64_t>(due);

@@ -1,5 +1,7 @@
 // What the vector layer's operations mean, checked at chosen pixels.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "AllocationCounter.h"
 #include "VectorTestSupport.h"
@@ -366,6 +368,185 @@ TEST_F(VectorBehaviourTest, RecordingAWarmFrameAllocatesNothing)
   nvgluDeleteFramebuffer(fb);
   nvgDeleteImage(mVg, image);
   EXPECT_EQ(allocations, 0u);
+}
+
+// A pixel clip limits a frame to its pixels and leaves them exactly as the
+// frame draws them unclipped; the pixels outside keep what was there. The
+// scene has scissors (turned too) and a blend whose destination factor is
+// zero, both of which take part in how the renderer clips the rasteriser.
+TEST_F(VectorBehaviourTest, PixelClipChangesOnlyItsPixelsAndThemExactly)
+{
+  const float w = 120, h = 80;
+  auto background = [&](NVGcontext* vg)
+  {
+    nvgBeginPath(vg);
+    nvgRect(vg, 0, 0, w, h);
+    nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, w, h, nvgRGBA(20, 200, 90, 255), nvgRGBA(200, 30, 60, 128)));
+    nvgFill(vg);
+  };
+  auto scene = [&](NVGcontext* vg)
+  {
+    nvgBeginPath(vg);
+    nvgCircle(vg, 40, 36, 30);
+    nvgFillPaint(vg, nvgRadialGradient(vg, 40, 36, 4, 30, nvgRGB(250, 240, 20), nvgRGBA(0, 40, 250, 200)));
+    nvgFill(vg);
+    nvgSave(vg);
+    nvgTranslate(vg, 80, 40);
+    nvgRotate(vg, kPi / 7);
+    nvgScissor(vg, -25, -12, 50, 24);
+    nvgBeginPath(vg);
+    nvgRect(vg, -40, -40, 80, 80);
+    nvgFillColor(vg, nvgRGBA(80, 200, 240, 220));
+    nvgFill(vg);
+    nvgResetScissor(vg);
+    nvgScissor(vg, -30, -30, 20, 60);
+    nvgGlobalCompositeBlendFunc(vg, NVG_DST_ALPHA, NVG_ZERO);
+    nvgBeginPath(vg);
+    nvgRect(vg, -35, -35, 40, 70);
+    nvgFillColor(vg, nvgRGBA(255, 0, 128, 255));
+    nvgFill(vg);
+    nvgRestore(vg);
+    nvgBeginPath(vg);
+    nvgMoveTo(vg, 5, 75);
+    nvgLineTo(vg, 115, 5);
+    nvgStrokeWidth(vg, 3);
+    nvgStrokeColor(vg, nvgRGB(10, 10, 10));
+    nvgStroke(vg);
+    nvgFontFaceId(vg, mFont);
+    nvgFontSize(vg, 15);
+    nvgText(vg, 8, 70, "Kestrine 4.0 dB", nullptr);
+  };
+  struct Case
+  {
+    const char* name;
+    float ratio;
+    int x, y, w, h; // pixels
+  } const cases[] = {
+      {"inside", 1, 13, 7, 41, 29},
+      {"inside, ratio 1.5", 1.5f, 20, 11, 61, 43},
+      {"whole view", 1, 0, 0, 120, 80},
+      {"beyond the view", 1, 90, 50, 100, 100},
+      {"before the view", 1.5f, -20, -9, 60, 40},
+      {"one pixel", 1, 60, 40, 1, 1},
+      {"empty", 1, 30, 30, 0, 12},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const Picture full = Render(mVg, w, h, c.ratio,
+                                [&](NVGcontext* vg)
+                                {
+                                  background(vg);
+                                  scene(vg);
+                                });
+    const Picture kept = Render(mVg, w, h, c.ratio, background);
+    const Picture clipped = Render(mVg, w, h, c.ratio,
+                                   [&](NVGcontext* vg)
+                                   {
+                                     background(vg);
+                                     nvgEndFrame(vg);
+                                     nvglSetPixelClipGL2(vg, c.x, c.y, c.w, c.h);
+                                     nvgBeginFrame(vg, w, h, c.ratio);
+                                     scene(vg);
+                                   });
+    nvglResetPixelClipGL2(mVg);
+    ASSERT_FALSE(full.rgba.empty());
+    ASSERT_EQ(clipped.rgba.size(), full.rgba.size());
+    int wrongInside = 0, wrongOutside = 0, changedInside = 0;
+    for (int y = 0; y < full.h; ++y)
+      for (int x = 0; x < full.w; ++x)
+      {
+        const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+        const Picture& want = inside ? full : kept;
+        if (std::memcmp(clipped.At(x, y), want.At(x, y), 4) != 0) ++(inside ? wrongInside : wrongOutside);
+        if (inside && std::memcmp(full.At(x, y), kept.At(x, y), 4) != 0) ++changedInside;
+      }
+    EXPECT_EQ(wrongInside, 0) << "pixels inside the clip differ from the unclipped frame";
+    EXPECT_EQ(wrongOutside, 0) << "pixels outside the clip changed";
+    if (c.w >= 40)
+    {
+      EXPECT_GT(changedInside, 0) << "the scene draws inside the clip";
+    }
+  }
+}
+
+// An upright rectangle is filled without counting its inside in the stencil;
+// the pixels come out exactly as the stencilled fill of the same outline
+// with one more (collinear) point, which is not taken for a rectangle. Without
+// antialiasing both paint the same cover triangles; edges on pixel centres
+// (ties) and between them, under a turn of a quarter, at two pixel ratios,
+// and with every kind of paint.
+TEST_F(VectorBehaviourTest, UprightRectanglesFillAsTheStencilledPath)
+{
+  const int image = nvgCreateImageRGBA(
+      mVg, 2, 2, 0,
+      std::vector<unsigned char>{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 200, 255, 255, 255, 255}.data());
+  ASSERT_GT(image, 0);
+  struct Case
+  {
+    const char* name;
+    float x, y, w, h;
+    float ratio;
+    bool turned;
+  } const cases[] = {
+      {"whole pixels", 10, 8, 60, 40, 1, false},
+      {"edges on pixel centres", 10.5f, 8.5f, 60, 40, 1, false},
+      {"fractions", 10.3f, 7.8f, 59.1f, 40.45f, 1, false},
+      {"ratio 1.5", 10.3f, 8, 60, 40.2f, 1.5f, false},
+      {"turned a quarter", 10, 8.25f, 50, 30, 1, true},
+  };
+  enum Paint
+  {
+    kColour,
+    kGradient,
+    kImage,
+  };
+  for (const Case& c : cases)
+    for (Paint paint : {kColour, kGradient, kImage})
+    {
+      SCOPED_TRACE(testing::Message() << c.name << ", paint " << paint);
+      auto draw = [&](bool extraPoint)
+      {
+        return Render(mVg, 120, 80, c.ratio,
+                      [&](NVGcontext* vg)
+                      {
+                        nvgBeginPath(vg);
+                        nvgCircle(vg, 40, 40, 35);
+                        nvgFillColor(vg, nvgRGBA(30, 200, 90, 160));
+                        nvgFill(vg);
+                        if (c.turned)
+                        {
+                          nvgTranslate(vg, 100, 0);
+                          nvgRotate(vg, kPi / 2);
+                        }
+                        nvgShapeAntiAlias(vg, 0);
+                        nvgBeginPath(vg);
+                        nvgMoveTo(vg, c.x, c.y);
+                        if (extraPoint) nvgLineTo(vg, c.x + c.w / 3, c.y);
+                        nvgLineTo(vg, c.x + c.w, c.y);
+                        nvgLineTo(vg, c.x + c.w, c.y + c.h);
+                        nvgLineTo(vg, c.x, c.y + c.h);
+                        nvgClosePath(vg);
+                        if (paint == kColour) nvgFillColor(vg, nvgRGBA(250, 120, 20, 200));
+                        if (paint == kGradient)
+                          nvgFillPaint(vg,
+                                       nvgLinearGradient(vg, c.x, c.y, c.x + c.w, c.y + c.h,
+                                                         nvgRGBA(255, 0, 0, 255), nvgRGBA(0, 0, 255, 100)));
+                        if (paint == kImage)
+                          nvgFillPaint(vg, nvgImagePattern(vg, c.x, c.y, c.w, c.h, 0, image, 0.8f));
+                        nvgFill(vg);
+                      });
+      };
+      const Picture rectangle = draw(false);
+      const Picture outline = draw(true);
+      ASSERT_FALSE(rectangle.rgba.empty());
+      ASSERT_EQ(rectangle.rgba.size(), outline.rgba.size());
+      int wrong = 0;
+      for (size_t i = 0; i < rectangle.rgba.size(); ++i)
+        if (rectangle.rgba[i] != outline.rgba[i]) ++wrong;
+      EXPECT_EQ(wrong, 0);
+    }
+  nvgDeleteImage(mVg, image);
 }
 
 TEST_F(VectorBehaviourTest, CancelledFrameDrawsNothing)
