@@ -1,5 +1,6 @@
 #include "Kestrine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace iplug;
@@ -50,7 +51,7 @@ PluginConfig Kestrine::MakeConfig()
   return c;
 }
 
-Kestrine::Kestrine(const InstanceInfo& info) : IPlugAAX(info, MakeConfig())
+Kestrine::Kestrine(const InstanceInfo& info) : Plugin(info, MakeConfig())
 {
   // Parameters, defined from the mirrors' defaults in this order (indices fixed).
   GetParam(kBypass)->DefineBool("Bypass", mBypass.load() != 0, "", 0, "", "Process", "Bypass");
@@ -126,6 +127,19 @@ int Kestrine::FullLatency() const
 {
   return OversamplerLatency() +
          (mMode.load(std::memory_order_relaxed) == kModeExciter ? mOutputFIR->GetHalf() : 0);
+}
+
+bool Kestrine::SupportsSampleRate(double sampleRate) const
+{
+  return sampleRate >= 22050.0 && sampleRate <= 384000.0;
+}
+
+float Kestrine::LevelMeterValue(int idx) const
+{
+  if (idx != 0 && idx != 1) return 0.f;
+  const float ratio = GetMeter(idx);
+  // At least 1 (the mono right meter holds 0), at most 60 dB.
+  return ratio > 1.f ? std::min(20.f * log10f(ratio), 60.f) : 0.f;
 }
 
 bool Kestrine::IsProcessingPathAvailable(EProcessingPath path)
