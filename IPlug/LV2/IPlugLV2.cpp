@@ -87,7 +87,8 @@ IPlugLV2* IPlugLV2::Create(const LV2PlugInDescription& description, int variant,
 {
   if (!features)
   {
-    LogLine(nullptr, 0, "refused: the host passed no feature list (urid:map is required)");
+    // Even a host that offers nothing passes an empty, terminated list.
+    LogLine(nullptr, 0, "refused: the host passed no feature list (a null pointer, not an empty list)");
     return nullptr;
   }
   const LV2_Log_Log* log = nullptr;
@@ -105,17 +106,12 @@ IPlugLV2* IPlugLV2::Create(const LV2PlugInDescription& description, int variant,
   }
   if (map && !map->map) map = nullptr;
   const LV2_URID errorType = map ? map->map(map->handle, LV2_LOG__Error) : 0;
-  if (!map)
-  {
-    LogLine(log, errorType, "refused: the host offers no URID map (%s), which is required", LV2_URID__map);
-    return nullptr;
-  }
   if (variant < 0 || variant >= description.nVariants || !description.create)
   {
     LogLine(log, errorType, "refused: no plug-in %d in this module", variant);
     return nullptr;
   }
-  const int requested = MaxBlockFromOptions(options, map);
+  const int requested = map ? MaxBlockFromOptions(options, map) : 0;
   const int maxBlock = requested > 0 ? std::min(requested, kLargestMaxBlock) : kDefaultMaxBlock;
 
   IPlugLV2* instance = nullptr;
@@ -144,10 +140,15 @@ IPlugLV2* IPlugLV2::Create(const LV2PlugInDescription& description, int variant,
     }
     instance->mLog = log;
     instance->mURIDError = errorType;
-    instance->mURIDWarning = map->map(map->handle, LV2_LOG__Warning);
-    const std::string key = std::string(description.baseURI) + "#state";
-    instance->mURIDStateKey = map->map(map->handle, key.c_str());
-    instance->mURIDChunk = map->map(map->handle, LV2_ATOM__Chunk);
+    if (map)
+    {
+      // Without a map (lv2apply offers none) the effect runs, but has no
+      // state interface: it cannot name its key or type.
+      instance->mURIDWarning = map->map(map->handle, LV2_LOG__Warning);
+      const std::string key = std::string(description.baseURI) + "#state";
+      instance->mURIDStateKey = map->map(map->handle, key.c_str());
+      instance->mURIDChunk = map->map(map->handle, LV2_ATOM__Chunk);
+    }
     instance->mLayout = LV2PortLayout{instance->NParams(), instance->NLevelMeters(), instance->mNChannels};
     instance->mParamPorts.assign(static_cast<size_t>(instance->NParams()), nullptr);
     instance->mLastPortValue.assign(static_cast<size_t>(instance->NParams()),
@@ -302,6 +303,11 @@ LV2_State_Status IPlugLV2::SaveChunk(LV2_State_Store_Function store, LV2_State_H
     Log(true, "state save refused: the host passed no store function");
     return LV2_STATE_ERR_UNKNOWN;
   }
+  if (!mURIDStateKey)
+  {
+    Log(true, "state save refused: the host offered no URID map (%s) at instantiation", LV2_URID__map);
+    return LV2_STATE_ERR_NO_FEATURE;
+  }
   try
   {
     ByteChunk state;
@@ -322,6 +328,11 @@ LV2_State_Status IPlugLV2::RestoreChunk(LV2_State_Retrieve_Function retrieve, LV
   {
     Log(true, "state refused: the host passed no retrieve function");
     return LV2_STATE_ERR_UNKNOWN;
+  }
+  if (!mURIDStateKey)
+  {
+    Log(true, "state refused: the host offered no URID map (%s) at instantiation", LV2_URID__map);
+    return LV2_STATE_ERR_NO_FEATURE;
   }
   size_t size = 0;
   uint32_t type = 0;

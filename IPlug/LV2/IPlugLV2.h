@@ -55,9 +55,9 @@ public:
   // --- The host's side
   // [init] The host's instantiate: checks the features and the rate, makes
   // the effect and resets it. Null (with the reason through the host's log,
-  // or on standard error when it offers none) for a missing feature list or
-  // URID map, a rate the effect refuses, an unknown variant or a failed
-  // construction.
+  // or on standard error when it offers none) for a null feature list, a
+  // rate the effect refuses, an unknown variant or a failed construction.
+  // Without a URID map the instance runs but refuses every state call.
   static IPlugLV2* Create(const LV2PlugInDescription& description, int variant, double sampleRate,
                           const LV2_Feature* const* features);
   // [audio] Ports outside the layout are ignored.
@@ -68,7 +68,7 @@ public:
   // [audio] One run call of nFrames (0 does nothing but the reports).
   void Run(uint32_t nFrames);
   // [host] The framework's state chunk (SaveState) under the bundle's key, as
-  // an atom:Chunk.
+  // an atom:Chunk. Refused (logged) when the host offered no URID map.
   LV2_State_Status SaveChunk(LV2_State_Store_Function store, LV2_State_Handle handle);
   // [host] Loads a chunk of that key, type and exactly the length SaveState
   // writes; anything else is refused with a log line and changes nothing.

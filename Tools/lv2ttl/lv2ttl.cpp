@@ -119,8 +119,7 @@ void WritePlugin(std::ostream& o, const LV2PlugInDescription& d, const LV2Varian
     // Even minor versions are releases: major and minor folded into one.
     << "  lv2:minorVersion " << 2 * (VersionMajor(version) * 256 + VersionMinor(version)) << " ;\n"
     << "  lv2:microVersion " << VersionPatch(version) << " ;\n"
-    << "  lv2:requiredFeature urid:map ;\n"
-    << "  lv2:optionalFeature lv2:hardRTCapable , log:log , opts:options ;\n"
+    << "  lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , opts:options ;\n"
     << "  opts:supportedOption bufsz:maxBlockLength ;\n"
     << "  lv2:extensionData state:interface ;\n"
     << "  lv2:port\n";

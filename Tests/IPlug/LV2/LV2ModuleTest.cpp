@@ -225,8 +225,6 @@ TEST(LV2Module, InstantiateRefusesWhatItCannotRun)
   };
   const Case cases[] = {
       {"null feature list", false, false, false, 48000.0, nullptr},
-      {"no URID map, log offered", true, false, true, 48000.0, "URID map"},
-      {"no URID map, no log", true, false, false, 48000.0, nullptr},
       {"rate too low", true, true, true, 8000.0, "8000"},
       {"rate too high", true, true, true, 1.0e9, "does not run"},
       {"zero rate", true, true, true, 0.0, "does not run"},
@@ -466,6 +464,31 @@ TEST(LV2Module, StateRoundTrip)
   EXPECT_EQ(b.State()->restore(b.h, &StateMap::Retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
   StateMap again = Save(b);
   EXPECT_EQ(again.entries[key].bytes, saved.entries[key].bytes);
+}
+
+// A host without a URID map (lv2apply) gets a running instance whose state
+// calls are refused through its log, with nothing saved.
+TEST(LV2Module, NoURIDMapRunsWithoutState)
+{
+  Host host;
+  const LV2_Feature* features[] = {&host.logFeature, nullptr};
+  const LV2_Descriptor* d = TheModule().Descriptor(0);
+  LV2_Handle h = d->instantiate(d, 48000.0, "", features);
+  ASSERT_NE(h, nullptr);
+  std::vector<float> in(64, 0.25f), out(64, 0.f), in2(64, 0.25f), out2(64, 0.f);
+  d->connect_port(h, kFirstAudio, in.data());
+  d->connect_port(h, kFirstAudio + 1, in2.data());
+  d->connect_port(h, kFirstAudio + 2, out.data());
+  d->connect_port(h, kFirstAudio + 3, out2.data());
+  d->activate(h);
+  d->run(h, 64);
+  const auto* state = static_cast<const LV2_State_Interface*>(d->extension_data(LV2_STATE__interface));
+  StateMap m;
+  EXPECT_EQ(state->save(h, &StateMap::Store, &m, 0, nullptr), LV2_STATE_ERR_NO_FEATURE);
+  EXPECT_TRUE(m.entries.empty());
+  EXPECT_EQ(state->restore(h, &StateMap::Retrieve, &m, 0, nullptr), LV2_STATE_ERR_NO_FEATURE);
+  EXPECT_TRUE(host.Logged("URID map"));
+  d->cleanup(h);
 }
 
 // Foreign state is refused with a log line and changes nothing.
