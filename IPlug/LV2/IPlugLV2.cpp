@@ -338,11 +338,9 @@ LV2_State_Status IPlugLV2::RestoreChunk(LV2_State_Retrieve_Function retrieve, LV
   uint32_t type = 0;
   uint32_t flags = 0;
   const void* data = retrieve(handle, mURIDStateKey, &size, &type, &flags);
-  if (!data)
-  {
-    Log(true, "state refused: it holds no Kestrine state chunk");
-    return LV2_STATE_ERR_NO_PROPERTY;
-  }
+  // A state holding only port values (a host's default state, a preset) has
+  // no chunk: nothing to restore, and nothing wrong.
+  if (!data) return LV2_STATE_SUCCESS;
   if (type != mURIDChunk)
   {
     Log(true, "state refused: the chunk's type is not atom:Chunk (URID %u)", type);

@@ -71,7 +71,8 @@ public:
   // an atom:Chunk. Refused (logged) when the host offered no URID map.
   LV2_State_Status SaveChunk(LV2_State_Store_Function store, LV2_State_Handle handle);
   // [host] Loads a chunk of that key, type and exactly the length SaveState
-  // writes; anything else is refused with a log line and changes nothing.
+  // writes; anything else is refused with a log line and changes nothing. A
+  // state without the key (port values only) restores nothing, successfully.
   LV2_State_Status RestoreChunk(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
   // [any]

@@ -491,6 +491,25 @@ TEST(LV2Module, NoURIDMapRunsWithoutState)
   d->cleanup(h);
 }
 
+// A state of port values only (a host's default state) restores nothing and
+// is no error.
+TEST(LV2Module, StateWithoutChunkRestoresNothing)
+{
+  Host host;
+  Instance inst(host);
+  inst.controls[kDrive] = 3.f;
+  inst.d->activate(inst.h);
+  std::vector<float> ignored;
+  inst.Run(TestSignal(16), 0, 16, ignored);
+  StateMap before = Save(inst);
+  StateMap empty;
+  EXPECT_EQ(inst.State()->restore(inst.h, &StateMap::Retrieve, &empty, 0, nullptr), LV2_STATE_SUCCESS);
+  EXPECT_TRUE(host.lines.empty());
+  StateMap after = Save(inst);
+  const LV2_URID key = host.Urid(kStateKey);
+  EXPECT_EQ(after.entries[key].bytes, before.entries[key].bytes);
+}
+
 // Foreign state is refused with a log line and changes nothing.
 TEST(LV2Module, BadStateIsRefused)
 {
@@ -499,16 +518,14 @@ TEST(LV2Module, BadStateIsRefused)
     const char* what;
     int sizeChange; // bytes added to (or removed from) the saved chunk
     bool wrongType; // stored as atom:String instead of atom:Chunk
-    bool missing;   // no entry under the key at all
     const char* logged;
   };
   const Case cases[] = {
-      {"one byte short", -1, false, false, "bytes"},
-      {"one byte long", 1, false, false, "bytes"},
-      {"empty", -static_cast<int>(kParams * sizeof(double)), false, false, "bytes"},
-      {"twice as long", static_cast<int>(kParams * sizeof(double)), false, false, "bytes"},
-      {"wrong type", 0, true, false, "type"},
-      {"missing", 0, false, true, "no Kestrine state"},
+      {"one byte short", -1, false, "bytes"},
+      {"one byte long", 1, false, "bytes"},
+      {"empty", -static_cast<int>(kParams * sizeof(double)), false, "bytes"},
+      {"twice as long", static_cast<int>(kParams * sizeof(double)), false, "bytes"},
+      {"wrong type", 0, true, "type"},
   };
   for (const Case& c : cases)
   {
@@ -529,7 +546,6 @@ TEST(LV2Module, BadStateIsRefused)
     bytes.resize(static_cast<size_t>(static_cast<int>(bytes.size()) + c.sizeChange), 0x40);
     e.bytes = bytes;
     if (c.wrongType) e.type = host.Urid(LV2_ATOM__String);
-    if (c.missing) bad.entries.clear();
 
     EXPECT_NE(inst.State()->restore(inst.h, &StateMap::Retrieve, &bad, 0, nullptr), LV2_STATE_SUCCESS);
     EXPECT_TRUE(host.Logged(c.logged)) << (host.lines.empty() ? "(nothing logged)" : host.lines.back());
