@@ -365,6 +365,10 @@ LV2_State_Status IPlugLV2::RestoreChunk(LV2_State_Retrieve_Function retrieve, LV
       return LV2_STATE_ERR_UNKNOWN;
     }
     for (int i = 0; i < NParams(); ++i) QueueParamForEditor(i, GetParam(i)->GetNormal(), true);
+    // The host's control ports stay the controls' truth: the next block
+    // applies every connected one again (a host restores their values
+    // beside the chunk), so what the host shows is what runs.
+    std::fill(mLastPortValue.begin(), mLastPortValue.end(), std::numeric_limits<float>::quiet_NaN());
     StateRestored();
     return LV2_STATE_SUCCESS;
   }

@@ -491,6 +491,30 @@ TEST(LV2Module, NoURIDMapRunsWithoutState)
   d->cleanup(h);
 }
 
+// After a restore the control ports apply again at the next block: the
+// chunk's Drive (6) gives way to the port's (3), which is what the host shows.
+TEST(LV2Module, PortsApplyAgainAfterRestore)
+{
+  Host host;
+  Instance a(host);
+  a.controls[kDrive] = 6.f;
+  a.d->activate(a.h);
+  std::vector<float> ignored;
+  a.Run(TestSignal(16), 0, 16, ignored);
+  StateMap six = Save(a);
+
+  Instance b(host);
+  b.controls[kDrive] = 3.f;
+  b.d->activate(b.h);
+  b.Run(TestSignal(16), 0, 16, ignored);
+  StateMap three = Save(b);
+  ASSERT_EQ(b.State()->restore(b.h, &StateMap::Retrieve, &six, 0, nullptr), LV2_STATE_SUCCESS);
+  const LV2_URID key = host.Urid(kStateKey);
+  EXPECT_EQ(Save(b).entries[key].bytes, six.entries[key].bytes);
+  b.Run(TestSignal(16), 0, 16, ignored);
+  EXPECT_EQ(Save(b).entries[key].bytes, three.entries[key].bytes);
+}
+
 // A state of port values only (a host's default state) restores nothing and
 // is no error.
 TEST(LV2Module, StateWithoutChunkRestoresNothing)
