@@ -4,6 +4,9 @@
   lv2_host_checks.py validate --bundle DIR
       lv2_validate (sord_validate with the LV2 vocabularies) on every .ttl
       file of the bundle: no error and no warning.
+  lv2_host_checks.py exports --bundle DIR
+      the module's dynamic symbol table defines lv2_descriptor and nothing
+      else (nm -D).
   lv2_host_checks.py info --bundle DIR
       lv2info on both plug-ins: the eleven controls with their ranges, units
       and kinds, the host's bypass, the latency and meter ports, and the
@@ -118,6 +121,13 @@ def check_validate(args):
         fail("lv2_validate exited %d" % r.returncode)
     if "Found 0 errors" not in out:
         fail("lv2_validate did not report 0 errors: " + out[-300:])
+
+
+def check_exports(args):
+    r = run(["nm", "-D", "--defined-only", os.path.join(args.bundle, "Kestrine.so")])
+    names = sorted(line.split()[-1] for line in r.stdout.splitlines() if line.strip())
+    if r.returncode != 0 or names != ["lv2_descriptor"]:
+        fail("exports: %s (nm exit %d)" % (names, r.returncode))
 
 
 def parse_ports(text):
@@ -300,12 +310,13 @@ def check_apply(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=["validate", "info", "apply"])
+    parser.add_argument("check", choices=["validate", "exports", "info", "apply"])
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--aaxhost")
     parser.add_argument("--module")
     args = parser.parse_args()
-    {"validate": check_validate, "info": check_info, "apply": check_apply}[args.check](args)
+    checks = {"validate": check_validate, "exports": check_exports, "info": check_info, "apply": check_apply}
+    checks[args.check](args)
     if FAILURES:
         return 1
     print("%s: every check holds" % args.check)
