@@ -64,6 +64,15 @@ public:
     (void)idx;
     return 0.f;
   }
+  // [ui] In an editor that runs apart from the processing (a host's
+  // separate user interface), a level meter's value (as LevelMeterValue
+  // gives it) reported by the host: the effect shows it as if its own
+  // processing had measured it. The default ignores it.
+  virtual void LevelMeterFromHost(int idx, float value)
+  {
+    (void)idx;
+    (void)value;
+  }
 
   // --- Queries. Plain fields: written by the binding as noted below, read
   // on the thread that runs the blocks.

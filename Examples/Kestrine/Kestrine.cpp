@@ -142,6 +142,15 @@ float Kestrine::LevelMeterValue(int idx) const
   return ratio > 1.f ? std::min(20.f * log10f(ratio), 60.f) : 0.f;
 }
 
+void Kestrine::LevelMeterFromHost(int idx, float value)
+{
+  if (idx != 0 && idx != 1) return;
+  // Back to the ratio the meters hold (1 = none).
+  const float ratio = value > 0.f ? powf(10.f, std::min(value, 60.f) / 20.f) : 1.f;
+  mMeter[idx].store(ratio, std::memory_order_relaxed);
+  mMeterDirty.store(true, std::memory_order_relaxed);
+}
+
 bool Kestrine::IsProcessingPathAvailable(EProcessingPath path)
 {
   switch (path)

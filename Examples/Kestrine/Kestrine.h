@@ -95,6 +95,9 @@ public:
   // in mono), from GetMeter's ratio.
   int NLevelMeters() const override { return 2; }
   float LevelMeterValue(int idx) const override;
+  // [ui] A meter's dB as the processing side reported it, shown by the
+  // editor's next idle update.
+  void LevelMeterFromHost(int idx, float value) override;
 
   // Gain-reduction meters (1 = no reduction; the right one is 0 in mono).
   // Written per sample by the audio thread, read by the editor's idle update.

@@ -21,9 +21,19 @@ iplug::IPlugLV2* CreateKestrine(const iplug::InstanceInfo& info)
 
 const iplug::LV2PlugInDescription& iplug::GetLV2PlugInDescription()
 {
-  static const LV2PlugInDescription sDescription{
-      kVariants,          2,           "https://marlowfen.example/lv2/kestrine",
-      "DistortionPlugin", "Marlowfen", kMeterSymbols,
-      kMeterNames,        2,           &CreateKestrine};
+  static const LV2PlugInDescription sDescription = [] {
+    LV2PlugInDescription d{};
+    d.variants = kVariants;
+    d.nVariants = 2;
+    d.baseURI = "https://marlowfen.example/lv2/kestrine";
+    d.pluginClass = "DistortionPlugin";
+    d.maintainer = "Marlowfen";
+    d.meterSymbols = kMeterSymbols;
+    d.meterNames = kMeterNames;
+    d.nMeters = 2;
+    d.uiURI = "https://marlowfen.example/lv2/kestrine#ui";
+    d.create = &CreateKestrine;
+    return d;
+  }();
   return sDescription;
 }

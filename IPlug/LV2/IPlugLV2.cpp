@@ -168,6 +168,89 @@ IPlugLV2* IPlugLV2::Create(const LV2PlugInDescription& description, int variant,
   }
 }
 
+IPlugLV2* IPlugLV2::CreateEditorSide(const LV2PlugInDescription& description, const LV2_Log_Log* log,
+                                     LV2_URID_Map* map)
+{
+  if (map && !map->map) map = nullptr;
+  const LV2_URID errorType = map ? map->map(map->handle, LV2_LOG__Error) : 0;
+  if (description.nVariants < 1 || !description.create)
+  {
+    LogLine(log, errorType, "editor refused: this module describes no plug-in");
+    return nullptr;
+  }
+  IPlugLV2* instance = nullptr;
+  try
+  {
+    InstanceInfo info;
+    info.nChannels = description.variants[0].nChannels;
+    instance = description.create(info);
+    if (!instance)
+    {
+      LogLine(log, errorType, "editor refused: the effect could not be made");
+      return nullptr;
+    }
+    instance->mLog = log;
+    instance->mURIDError = errorType;
+    instance->mURIDWarning = map ? map->map(map->handle, LV2_LOG__Warning) : 0;
+    instance->mLayout = LV2PortLayout{instance->NParams(), instance->NLevelMeters(), instance->mNChannels};
+    return instance;
+  }
+  catch (...) // nothing may leave the module
+  {
+    LogLine(log, errorType, "editor refused: out of memory making the effect");
+    delete instance;
+    return nullptr;
+  }
+}
+
+void IPlugLV2::PortEventFromHost(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+  if (format != 0 || size != sizeof(float) || !buffer) return;
+  const float v = *static_cast<const float*>(buffer);
+  if (std::isnan(v)) return;
+  if (port < mLayout.Enabled())
+  {
+    IParam* p = GetParam(static_cast<int>(port));
+    p->SetValue(static_cast<double>(v));
+    // To the editor at the next timer tick, as a host's change is.
+    QueueParamForEditor(static_cast<int>(port), p->GetNormal(), true);
+  }
+  else if (port >= mLayout.Meter(0) && port < mLayout.AudioIn(0))
+  {
+    LevelMeterFromHost(static_cast<int>(port - mLayout.Meter(0)), v);
+  }
+}
+
+void IPlugLV2::BeginHostGesture(int paramIdx)
+{
+  if (paramIdx < 0 || paramIdx >= NParams() || !mUIHost.touch || !mUIHost.touch->touch) return;
+  mUIHost.touch->touch(mUIHost.touch->handle, mLayout.Param(paramIdx), true);
+}
+
+void IPlugLV2::EndHostGesture(int paramIdx)
+{
+  if (paramIdx < 0 || paramIdx >= NParams() || !mUIHost.touch || !mUIHost.touch->touch) return;
+  mUIHost.touch->touch(mUIHost.touch->handle, mLayout.Param(paramIdx), false);
+}
+
+void IPlugLV2::SendValueToHost(int paramIdx, double normalizedValue)
+{
+  if (paramIdx < 0 || paramIdx >= NParams() || !mUIHost.write) return;
+  // Control ports carry plain values.
+  const float value = static_cast<float>(GetParam(paramIdx)->ValueFromNormal(normalizedValue));
+  mUIHost.write(mUIHost.controller, mLayout.Param(paramIdx), sizeof(float), 0, &value);
+}
+
+bool IPlugLV2::ResizeEditorView(int width, int height)
+{
+  if (!HasUI()) return true;
+  if (mUIHost.resize && mUIHost.resize->ui_resize &&
+      (width != GetEditorWidth() || height != GetEditorHeight() || !EditorGraphics()))
+    mUIHost.resize->ui_resize(mUIHost.resize->handle, width, height);
+  SetEditorSize(width, height);
+  return true;
+}
+
 void IPlugLV2::Log(bool error, const char* format, ...)
 {
   va_list args;

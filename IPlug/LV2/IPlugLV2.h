@@ -14,6 +14,10 @@
 //   refusals there (an unconnected audio port) are silent output.
 // - SaveChunk and RestoreChunk run on a host non-real-time thread, never
 //   while Run runs (the host's promise for the state interface).
+// - An instance made by CreateEditorSide is the host's separate user
+//   interface: it never processes; everything it does (AttachUIHost,
+//   PortEventFromHost, the editor's gestures, resizing) runs on the host's
+//   [ui] thread, the one its idle callback pumps the framework timers on.
 #pragma once
 
 #include "IPlugAPIBase.h"
@@ -23,6 +27,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdarg>
@@ -37,6 +42,17 @@ namespace iplug
 struct InstanceInfo
 {
   int nChannels = 2;
+};
+
+// What a host's user-interface instantiate hands the editor side: where the
+// editor's edits go (the write function, as plain port values), the
+// gesture's begin and end (ui:touch) and the host's resize feature.
+struct LV2UIHost
+{
+  LV2UI_Write_Function write = nullptr;
+  LV2UI_Controller controller = nullptr;
+  const LV2UI_Touch* touch = nullptr;
+  const LV2UI_Resize* resize = nullptr;
 };
 
 class IPlugLV2 : public IPlugAPIBase, public IPlugProcessor
@@ -60,6 +76,17 @@ public:
   // Without a URID map the instance runs but refuses every state call.
   static IPlugLV2* Create(const LV2PlugInDescription& description, int variant, double sampleRate,
                           const LV2_Feature* const* features);
+  // [ui] The editor side of a host's user interface: the effect made, never
+  // reset or run (its control ports are the plug-in's, whatever its channel
+  // count). Null, logged, when it cannot be made.
+  static IPlugLV2* CreateEditorSide(const LV2PlugInDescription& description, const LV2_Log_Log* log,
+                                    LV2_URID_Map* map);
+  // [ui] Where the editor's gestures and size requests go from now on.
+  void AttachUIHost(const LV2UIHost& host) { mUIHost = host; }
+  // [ui] A port's value as the host reports it to the editor side (format 0,
+  // one float): a control's value, or a meter's. Anything else is ignored.
+  void PortEventFromHost(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+
   // [audio] Ports outside the layout are ignored.
   void ConnectPort(uint32_t port, void* data);
   // [init] A second activate without a deactivate between is refused (logged).
@@ -82,6 +109,13 @@ public:
   // --- The framework's side
   // [audio] No MIDI output here: dropped.
   bool SendMidiMessage(const MidiMessage& msg) override;
+  // [ui] The editor's gestures on the editor side: ui:touch begin and end,
+  // and the plain value through the host's write function.
+  void BeginHostGesture(int paramIdx) override;
+  void EndHostGesture(int paramIdx) override;
+  void SendValueToHost(int paramIdx, double normalizedValue) override;
+  // [ui] Asks the host's ui:resize for the size (when it offered it).
+  bool ResizeEditorView(int width, int height) override;
 
   // [host, init] One line through the host's log (or standard error).
   void Log(bool error, const char* format, ...)
@@ -97,6 +131,7 @@ private:
   void RunPiece(int offset, int nFrames, bool bypassed);
 
   LV2PortLayout mLayout{};
+  LV2UIHost mUIHost;
   int mNChannels = 2;
   bool mActive = false;
   const LV2_Log_Log* mLog = nullptr;

@@ -39,6 +39,8 @@ struct LV2PlugInDescription
   const char* const* meterSymbols;
   const char* const* meterNames;
   int nMeters;
+  // The editor as an X11 user interface (Kestrine_ui.so in the bundle).
+  const char* uiURI;
   // [init] A new instance of the effect; nullptr when it cannot be made.
   IPlugLV2* (*create)(const InstanceInfo& info);
 };

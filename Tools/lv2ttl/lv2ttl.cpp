@@ -36,6 +36,7 @@ const char* const kPrefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .
                               "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                               "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                              "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
                               "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
                               "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -122,6 +123,7 @@ void WritePlugin(std::ostream& o, const LV2PlugInDescription& d, const LV2Varian
     << "  lv2:optionalFeature lv2:hardRTCapable , urid:map , log:log , opts:options ;\n"
     << "  opts:supportedOption bufsz:maxBlockLength ;\n"
     << "  lv2:extensionData state:interface ;\n"
+    << "  ui:ui <" << d.uiURI << "> ;\n"
     << "  lv2:port\n";
   for (int i = 0; i < effect.NParams(); ++i)
   {
@@ -199,6 +201,8 @@ int main(int argc, char** argv)
   for (int i = 0; i < d.nVariants; ++i)
     manifest << "<" << d.variants[i].uri << ">\n  a lv2:Plugin ;\n  lv2:binary <Kestrine.so> ;\n"
              << "  rdfs:seeAlso <Kestrine.ttl> .\n\n";
+  manifest << "<" << d.uiURI << ">\n  a ui:X11UI ;\n  lv2:binary <Kestrine_ui.so> ;\n"
+           << "  rdfs:seeAlso <Kestrine.ttl> .\n\n";
   for (int i = 0; i < effect->NPresets(); ++i)
   {
     manifest << "<" << PresetURI(d, effect->PresetName(i)) << ">\n  a pset:Preset ;\n  lv2:appliesTo ";
@@ -211,6 +215,13 @@ int main(int argc, char** argv)
   plugins << "<" << d.baseURI << ">\n  a doap:Project ;\n  doap:name " << Quoted(effect->GetProductName())
           << " ;\n  doap:maintainer [ foaf:name " << Quoted(d.maintainer) << " ] .\n\n";
   for (int i = 0; i < d.nVariants; ++i) WritePlugin(plugins, d, d.variants[i], *effect);
+  // The editor: the same for every plug-in of the bundle (their control
+  // ports are the same).
+  plugins << "<" << d.uiURI << ">\n  a ui:X11UI ;\n  lv2:binary <Kestrine_ui.so> ;\n"
+          << "  lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+          << "  lv2:optionalFeature ui:resize , ui:touch , log:log , urid:map , opts:options ;\n"
+          << "  opts:supportedOption ui:scaleFactor ;\n"
+          << "  lv2:extensionData ui:idleInterface .\n";
 
   std::ostringstream presets;
   presets << kPrefixes;
