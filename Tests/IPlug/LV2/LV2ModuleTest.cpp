@@ -29,7 +29,9 @@ namespace
 // enabled, latency, two meters, then the audio ports.
 constexpr uint32_t kDrive = 1;
 constexpr uint32_t kIOTrim = 4;
+constexpr uint32_t kLowEQ = 5;
 constexpr uint32_t kMode = 7;
+constexpr uint32_t kHPF = 8;
 constexpr uint32_t kEnabled = 11;
 constexpr uint32_t kLatency = 12;
 constexpr uint32_t kMeterLeft = 13;
@@ -419,7 +421,8 @@ TEST(LV2Module, MetersShowGainReduction)
 }
 
 // run() allocates nothing: not on the first block, not when controls change
-// (Mode moves the latency), not when the host bypasses.
+// (Mode moves the latency, HPF redesigns the high-pass), not when the host
+// bypasses.
 TEST(LV2Module, RunDoesNotAllocate)
 {
   for (uint32_t index : {0u, 1u})
@@ -436,6 +439,8 @@ TEST(LV2Module, RunDoesNotAllocate)
       inst.controls[kDrive] = static_cast<float>(k);
       inst.controls[kMode] = static_cast<float>((k / 3) % 2);
       inst.controls[kIOTrim] = -0.5f * static_cast<float>(k % 5);
+      inst.controls[kHPF] = 200.f + 150.f * static_cast<float>(k);
+      inst.controls[kLowEQ] = 100.f + 10.f * static_cast<float>(k);
       inst.controls[kEnabled] = k % 7 == 6 ? 0.f : 1.f;
       inst.Run(signal, 0, static_cast<uint32_t>(1 + (k * 397) % 4096), result);
     }
