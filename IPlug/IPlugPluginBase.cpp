@@ -203,8 +203,8 @@ bool ReadFile(const char* path, std::vector<uint8_t>& data)
 
 const char* ApiName(int api)
 {
-  static const char* const kNames[] = {"VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB"};
-  return api >= 0 && api < 8 ? kNames[api] : "";
+  static const char* const kNames[] = {"VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB", "LV2"};
+  return api >= 0 && api < 9 ? kNames[api] : "";
 }
 
 const char* ArchText()

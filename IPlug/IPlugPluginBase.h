@@ -28,10 +28,11 @@ enum EAPI
   kAPIAAX = 4,
   kAPIAPP = 5,
   kAPIWAM = 6,
-  kAPIWEB = 7
+  kAPIWEB = 7,
+  kAPILV2 = 8
 };
 
-// "VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB"; "" for any other code.
+// "VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB", "LV2"; "" for any other code.
 const char* ApiName(int api);
 const char* ArchText();
 

@@ -3,6 +3,7 @@
 #include "IPlugLogger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -417,6 +418,11 @@ void IPlugProcessor::PassThrough(int nFrames)
     IPlugProcessor::ProcessBlock(inputs, outputs, nFrames);
   }
   WriteOutputsToHost(nFrames);
+}
+
+bool IPlugProcessor::SupportsSampleRate(double sampleRate) const
+{
+  return std::isfinite(sampleRate) && sampleRate > 0.0;
 }
 
 void IPlugProcessor::ClearScratch()

@@ -51,6 +51,28 @@ public:
   // [init, audio] Resizes the latency delay, if one exists: allocates
   // beyond what ReserveLatency reserved.
   virtual void SetLatency(int samples);
+  // [init] Whether the effect runs at this host rate; a binding refuses an
+  // instance at any other. The default takes every finite positive rate.
+  virtual bool SupportsSampleRate(double sampleRate) const;
+  // [any] The effect's level meters a host may show beside its controls
+  // (gain reduction and the like, in dB): how many, and each one's current
+  // value (0 outside the list). Read after a block; the effect writes them
+  // on the audio thread, so they are atomics or plain words.
+  virtual int NLevelMeters() const { return 0; }
+  virtual float LevelMeterValue(int idx) const
+  {
+    (void)idx;
+    return 0.f;
+  }
+  // [ui] In an editor that runs apart from the processing (a host's
+  // separate user interface), a level meter's value (as LevelMeterValue
+  // gives it) reported by the host: the effect shows it as if its own
+  // processing had measured it. The default ignores it.
+  virtual void LevelMeterFromHost(int idx, float value)
+  {
+    (void)idx;
+    (void)value;
+  }
 
   // --- Queries. Plain fields: written by the binding as noted below, read
   // on the thread that runs the blocks.

@@ -1,5 +1,6 @@
 #include "Kestrine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace iplug;
@@ -50,7 +51,7 @@ PluginConfig Kestrine::MakeConfig()
   return c;
 }
 
-Kestrine::Kestrine(const InstanceInfo& info) : IPlugAAX(info, MakeConfig())
+Kestrine::Kestrine(const InstanceInfo& info) : Plugin(info, MakeConfig())
 {
   // Parameters, defined from the mirrors' defaults in this order (indices fixed).
   GetParam(kBypass)->DefineBool("Bypass", mBypass.load() != 0, "", 0, "", "Process", "Bypass");
@@ -126,6 +127,28 @@ int Kestrine::FullLatency() const
 {
   return OversamplerLatency() +
          (mMode.load(std::memory_order_relaxed) == kModeExciter ? mOutputFIR->GetHalf() : 0);
+}
+
+bool Kestrine::SupportsSampleRate(double sampleRate) const
+{
+  return sampleRate >= 22050.0 && sampleRate <= 384000.0;
+}
+
+float Kestrine::LevelMeterValue(int idx) const
+{
+  if (idx != 0 && idx != 1) return 0.f;
+  const float ratio = GetMeter(idx);
+  // At least 1 (the mono right meter holds 0), at most 60 dB.
+  return ratio > 1.f ? std::min(20.f * log10f(ratio), 60.f) : 0.f;
+}
+
+void Kestrine::LevelMeterFromHost(int idx, float value)
+{
+  if (idx != 0 && idx != 1) return;
+  // Back to the ratio the meters hold (1 = none).
+  const float ratio = value > 0.f ? powf(10.f, std::min(value, 60.f) / 20.f) : 1.f;
+  mMeter[idx].store(ratio, std::memory_order_relaxed);
+  mMeterDirty.store(true, std::memory_order_relaxed);
 }
 
 bool Kestrine::IsProcessingPathAvailable(EProcessingPath path)

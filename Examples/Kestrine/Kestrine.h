@@ -13,7 +13,7 @@
 //   audio thread when the binding grows the block size; they allocate.
 #pragma once
 
-#include "IPlugAAX.h"
+#include "IPlugPlugin.h"
 
 #include "KestrineBlockPath.h"
 #include "KestrineChain.h"
@@ -63,7 +63,7 @@ enum EProcessingPath
   kPathAVX512
 };
 
-class Kestrine : public iplug::IPlugAAX
+class Kestrine : public iplug::Plugin
 {
 public:
   explicit Kestrine(const iplug::InstanceInfo& info);
@@ -88,6 +88,17 @@ public:
   // Moves new meter levels into the two meter controls.
   void OnIdle() override;
   bool EditorBuilt() const { return mEditorBuilt; }
+
+  // [init] 22050 to 384000 Hz: below that the Nyquist frequency falls under
+  // the exciter's highest high-pass corner (5 kHz) with no margin.
+  bool SupportsSampleRate(double sampleRate) const override;
+  // [any] The two gain-reduction meters in dB (0 = none; the right one is 0
+  // in mono), from GetMeter's ratio.
+  int NLevelMeters() const override { return 2; }
+  float LevelMeterValue(int idx) const override;
+  // [ui] A meter's dB as the processing side reported it, shown by the
+  // editor's next idle update.
+  void LevelMeterFromHost(int idx, float value) override;
 
   // Gain-reduction meters (1 = no reduction; the right one is 0 in mono).
   // Written per sample by the audio thread, read by the editor's idle update.

@@ -13,8 +13,6 @@
 #include "IVectorControls.h"
 #include "KestrineControls.h"
 
-#include "AAX_Exports.h"
-
 #include <cmath>
 
 using namespace iplug;
@@ -76,7 +74,7 @@ IGraphics* Kestrine::MakeEditorGraphics()
 {
   IGraphics* g = MakePlatformGraphics(*this, kEditorWidth, kEditorHeight, kEditorFPS, 1.f);
   // Pictures, the font and the window class belong to the module.
-  if (g) g->SetWinModuleHandle(AAX::ModuleHandle());
+  if (g) g->SetWinModuleHandle(PluginModuleHandle());
   return g;
 }
 

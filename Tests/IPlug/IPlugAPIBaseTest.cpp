@@ -49,8 +49,8 @@ TEST(APIBase, VersionAndBuildTexts)
   EXPECT_STREQ(p.GetAPIName(), "AAX");
   EXPECT_EQ(p.BuildInfoText("Jan  1 2024", "12:34:56"),
             "v1.0.1 AAX (x86-64), built on Jan  1 2024 at 12:34 ");
-  const char* names[] = {"VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB", "", ""};
-  for (int i = 0; i < 10; ++i) EXPECT_STREQ(ApiName(i == 9 ? -1 : i), names[i]);
+  const char* names[] = {"VST2", "VST3", "AU", "AUv3", "AAX", "APP", "WAM", "WEB", "LV2", "", ""};
+  for (int i = 0; i < 11; ++i) EXPECT_STREQ(ApiName(i == 10 ? -1 : i), names[i]);
 }
 
 TEST(APIBase, ConfigIsCopied)
