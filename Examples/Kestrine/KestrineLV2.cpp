@@ -12,6 +12,8 @@ constexpr iplug::LV2Variant kVariants[] = {
 // Gain reduction per channel, 1 = none.
 const char* const kMeterSymbols[] = {"gr_left", "gr_right"};
 const char* const kMeterNames[] = {"Gain reduction left", "Gain reduction right"};
+// Solo's two states are modes of listening (Normal, Solo), not on and off.
+const int kChoiceParams[] = {kSolo};
 
 iplug::IPlugLV2* CreateKestrine(const iplug::InstanceInfo& info)
 {
@@ -21,7 +23,8 @@ iplug::IPlugLV2* CreateKestrine(const iplug::InstanceInfo& info)
 
 const iplug::LV2PlugInDescription& iplug::GetLV2PlugInDescription()
 {
-  static const LV2PlugInDescription sDescription = [] {
+  static const LV2PlugInDescription sDescription = []
+  {
     LV2PlugInDescription d{};
     d.variants = kVariants;
     d.nVariants = 2;
@@ -31,6 +34,8 @@ const iplug::LV2PlugInDescription& iplug::GetLV2PlugInDescription()
     d.meterSymbols = kMeterSymbols;
     d.meterNames = kMeterNames;
     d.nMeters = 2;
+    d.choiceParams = kChoiceParams;
+    d.nChoiceParams = 1;
     d.uiURI = "https://marlowfen.example/lv2/kestrine#ui";
     d.create = &CreateKestrine;
     return d;

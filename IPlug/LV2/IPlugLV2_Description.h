@@ -39,6 +39,10 @@ struct LV2PlugInDescription
   const char* const* meterSymbols;
   const char* const* meterNames;
   int nMeters;
+  // Two-state parameters a host should offer as a choice between their two
+  // texts (lv2:enumeration beside lv2:toggled), by parameter index.
+  const int* choiceParams;
+  int nChoiceParams;
   // The editor as an X11 user interface (Kestrine_ui.so in the bundle).
   const char* uiURI;
   // [init] A new instance of the effect; nullptr when it cannot be made.

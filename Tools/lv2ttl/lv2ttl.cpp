@@ -73,7 +73,7 @@ std::string PresetURI(const LV2PlugInDescription& d, const char* name)
   return std::string(d.baseURI) + "/presets#" + LV2SymbolFromName(name);
 }
 
-void WriteParamPort(std::ostream& o, const IParam& p, uint32_t index)
+void WriteParamPort(std::ostream& o, const IParam& p, uint32_t index, bool choice)
 {
   const char* label = p.GetLabel();
   o << "    [\n      a lv2:InputPort , lv2:ControlPort ;\n"
@@ -91,11 +91,11 @@ void WriteParamPort(std::ostream& o, const IParam& p, uint32_t index)
     o << " ;\n      lv2:portProperty lv2:toggled";
   else if (p.Type() == kTypeEnum || p.Type() == kTypeInt)
     o << " ;\n      lv2:portProperty lv2:integer";
-  // Two-state parameters with texts of their own (Solo: Normal/Solo) and
-  // enumerations are offered as a choice of their texts.
+  // Enumerations, and the two-state parameters the effect names as choices,
+  // are offered as a choice of their texts; every text is a scale point.
   if (p.DisplayTextCount() > 0 && (p.Type() == kTypeEnum || p.Type() == kTypeBool))
   {
-    if (p.Type() == kTypeEnum || std::strcmp(p.GetName(), "Bypass")) o << " , lv2:enumeration";
+    if (p.Type() == kTypeEnum || choice) o << " , lv2:enumeration";
     for (int j = 0; j < p.DisplayTextCount(); ++j)
     {
       double value = 0.0;
@@ -127,7 +127,9 @@ void WritePlugin(std::ostream& o, const LV2PlugInDescription& d, const LV2Varian
     << "  lv2:port\n";
   for (int i = 0; i < effect.NParams(); ++i)
   {
-    WriteParamPort(o, *effect.GetParam(i), l.Param(i));
+    bool choice = false;
+    for (int c = 0; c < d.nChoiceParams; ++c) choice |= d.choiceParams[c] == i;
+    WriteParamPort(o, *effect.GetParam(i), l.Param(i), choice);
     o << " ,\n";
   }
   o << "    [\n      a lv2:InputPort , lv2:ControlPort ;\n      lv2:index " << l.Enabled()
