@@ -46,7 +46,7 @@ MAX_LAG = 256
 # or a crash during the export; valgrind finds nothing in this plug-in). A
 # run that dies by a signal is made again, up to ATTEMPTS runs; any other
 # failure counts at once.
-ATTEMPTS = 4
+ATTEMPTS = 6
 # The system export format "BWAV 32float Export" (a WAV of 32-bit floats).
 FLOAT_FORMAT = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
 PRESET = "5a7b0c1e-0d47-4b53-9a3f-6a1c2e0b7f11"
@@ -121,7 +121,9 @@ def best_lag(wet, ref):
 def check_case(args, tool, env, work, index, what, settings):
     session = os.path.join(work, "session%d" % index)
     out = os.path.join(work, "out")
-    cmd = [tool, SCRIPT, session, MONO, out, PRESET] + ["%s=%s" % (name, port) for name, port, _ in settings]
+    latency = 88 if ("Mode", "1", "Exciter") in settings else 60
+    cmd = [tool, SCRIPT, session, MONO, out, PRESET, str(latency)]
+    cmd += ["%s=%s" % (name, port) for name, port, _ in settings]
     for attempt in range(1, ATTEMPTS + 1):
         shutil.rmtree(session, ignore_errors=True)
         shutil.rmtree(out, ignore_errors=True)

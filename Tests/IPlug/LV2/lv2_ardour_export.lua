@@ -1,6 +1,6 @@
 -- Run by the DAW's headless Lua session tool for lv2_ardour_check.py:
 --
---   ardour7-lua lv2_ardour_export.lua SESSION_DIR PLUGIN_URI OUT_DIR PRESET_ID [NAME=VALUE]...
+--   ardour7-lua lv2_ardour_export.lua SESSION_DIR PLUGIN_URI OUT_DIR PRESET_ID LATENCY [NAME=VALUE]...
 --
 -- A new session on the dummy audio backend, whose capture ports play sine
 -- waves. Two mono tracks, both fed from system:capture_1 and monitoring
@@ -14,8 +14,9 @@
 -- collected before close_session(): one still held then (an IO, say) is
 -- released after the session is gone and its destructor writes into freed
 -- memory (the tool aborts at exit with a corrupted heap).
-local sdir, uri, outdir, preset = arg[1], arg[2], arg[3], arg[4]
-assert(sdir and uri and outdir and preset, "usage: SESSION_DIR PLUGIN_URI OUT_DIR PRESET_ID [NAME=VALUE]...")
+local sdir, uri, outdir, preset, expected = arg[1], arg[2], arg[3], arg[4], tonumber(arg[5])
+assert(sdir and uri and outdir and preset and expected,
+       "usage: SESSION_DIR PLUGIN_URI OUT_DIR PRESET_ID LATENCY [NAME=VALUE]...")
 
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 assert(backend and not backend:isnil(), "no dummy audio backend")
@@ -46,7 +47,7 @@ assert(wet:add_processor_by_index(p, 0, nil, true) == 0, "add_processor_by_index
 
 -- Parameters by name (the host's label of each control port).
 local plug = p:to_insert():plugin(0)
-for i = 5, #arg do
+for i = 6, #arg do
   local name, value = string.match(arg[i], "^([^=]+)=(.+)$")
   assert(name and tonumber(value), "not NAME=VALUE: " .. arg[i])
   local found = false
@@ -60,6 +61,20 @@ for i = 5, #arg do
   end
   assert(found, "no parameter " .. name)
 end
+
+-- The plug-in reports its latency (LATENCY frames at these settings) from
+-- its next block on, and the host takes it up on a thread of its own; the
+-- export must not begin before the host compensates it. 60 s at most.
+local function compensated()
+  return ARDOUR.LuaAPI.get_processor_param(p, 12) == expected and Session:worst_route_latency() == expected
+end
+local waited = 0
+while not compensated() and waited < 60000 do
+  ARDOUR.LuaAPI.usleep(10000)
+  waited = waited + 10
+end
+assert(compensated(), "the plug-in reports " .. tostring(ARDOUR.LuaAPI.get_processor_param(p, 12)) ..
+       " frames, the host compensates " .. tostring(Session:worst_route_latency()) .. ", expected " .. expected)
 
 local e = Session:simple_export()
 e:set_name("kestrine")
