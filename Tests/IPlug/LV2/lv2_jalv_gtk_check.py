@@ -1,20 +1,25 @@
 #!/usr/bin/python3
-"""The editor in jalv's GTK front end (jalv.gtk3): a drag on Drive made
-with real pointer events reaches jalv's control port.
+"""The editor in jalv's GTK front end (jalv.gtk3): its picture inside
+jalv's window matches the editor's golden, and a drag on Drive made with
+real pointer events reaches jalv's control port.
 
 On an X server and a JACK server (dummy driver) of the test's own, jack_metro
 clicks into the mono plug-in run by jalv.gtk3 --print-controls, which prints
 the plug-in's output ports (jalv never prints its latency port, so the
 latency cannot show a change; the gain reduction meter can). Once the
-editor's window (580 x 250) is inside jalv's and gr_left has been printed a
-while at the default Drive (0 dB), the pointer (XTest, as a real mouse)
-drags the Drive knob 100 pixels up; the gain reduction must then rise by
-more than RISE dB over the highest value seen before the drag. The X server
+editor's window (580 x 250) is inside jalv's, its picture (read back from
+the X server) must come to match GOLDEN, channel values within
+PICTURE_TOLERANCE as the golden tests have it, before any signal arrives.
+Then the clicks are connected, and once gr_left has been printed a while at
+the default Drive (0 dB), the pointer (XTest, as a real mouse) drags the
+Drive knob 100 pixels up; the gain reduction must then rise by more than
+RISE dB over the highest value seen before the drag. The X server
 is private so that no other window can take the pointer's events.
 
   lv2_jalv_gtk_check.py --bundle DIR
 
-Exits 77 (skipped) without jalv.gtk3, Xvfb, jack_metro or libXtst. Every
+Exits 77 (skipped) without jalv.gtk3, Xvfb, jack_metro, libXtst, numpy or
+PIL. Every
 wait is for a condition, with a generous deadline.
 """
 
@@ -41,6 +46,9 @@ DRIVE_KNOB = (80, 111)  # the knob's centre in the editor, in pixels
 DRAG = 100  # pixels up
 BASELINE_LINES = 20  # gr_left lines seen before the drag
 RISE = 0.5  # dB
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Examples", "Kestrine", "Goldens",
+                      "kestrine_editor_1x.png")
+PICTURE_TOLERANCE = 4
 
 
 class Xvfb:
@@ -86,17 +94,32 @@ class Pointer:
         x.XCloseDisplay.argtypes = [vp]
         t.XTestFakeMotionEvent.argtypes = [vp, ctypes.c_int, ctypes.c_int, ctypes.c_int, ul]
         t.XTestFakeButtonEvent.argtypes = [vp, ctypes.c_uint, ctypes.c_int, ul]
+        # An X error (a window that went away between two requests) is
+        # answered by the request's failure, not by the default handler's exit.
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._handler = handler_type(lambda display, event: 0)
+        x.XSetErrorHandler.argtypes = [handler_type]
+        x.XSetErrorHandler(self._handler)
         self.d = x.XOpenDisplay(display.encode())
         if not self.d:
             raise RuntimeError("cannot open display " + display)
         self.root = x.XDefaultRootWindow(self.d)
 
-    def _size(self, w):
-        # XWindowAttributes: x, y, width, height lead; the rest is ample room.
+    def _attributes(self, w):
+        # XWindowAttributes: x, y, width, height lead; map_state is the int
+        # at byte 92 (x86-64); the rest is ample room.
         attrs = (ctypes.c_int * 64)()
         if not self.x.XGetWindowAttributes(self.d, w, attrs):
             return None
-        return attrs[2], attrs[3]
+        return attrs
+
+    def _size(self, w):
+        attrs = self._attributes(w)
+        return (attrs[2], attrs[3]) if attrs else None
+
+    def viewable(self, w):
+        attrs = self._attributes(w)
+        return bool(attrs) and attrs[23] == 2  # IsViewable
 
     def deepest_of_size(self, size):
         """The innermost window of that size (the editor's own, inside
@@ -131,6 +154,29 @@ class Pointer:
         t.XTestFakeButtonEvent(self.d, 1, 0, 0)
         self.x.XSync(self.d, 0)
 
+    def picture(self, window, size):
+        """The window's pixels as a height x width x 3 array (RGB)."""
+        import numpy
+        x = self.x
+        x.XGetImage.restype = ctypes.c_void_p
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        image = x.XGetImage(self.d, window, 0, 0, size[0], size[1], 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        # XImage: width, height, xoffset, format (ints), data (pointer) at 16,
+        # then byte_order, bitmap_unit, bit order, pad, depth, bytes_per_line at 44.
+        data = ctypes.c_void_p.from_address(image + 16).value
+        depth = ctypes.c_int.from_address(image + 40).value
+        stride = ctypes.c_int.from_address(image + 44).value
+        pixels = ctypes.string_at(data, stride * size[1])
+        self.x.XFree(ctypes.c_void_p(data))
+        self.x.XFree(ctypes.c_void_p(image))
+        if depth != 24 or stride < size[0] * 4:
+            return None
+        bgrx = numpy.frombuffer(pixels, dtype=numpy.uint8).reshape(size[1], stride // 4, 4)[:, :size[0], :]
+        return bgrx[:, :, [2, 1, 0]].astype(int)
+
     def close(self):
         self.x.XCloseDisplay(self.d)
 
@@ -162,6 +208,13 @@ def main():
     if not ctypes.util.find_library("X11") or not ctypes.util.find_library("Xtst"):
         print("SKIP: no libX11 or libXtst")
         return 77
+    try:
+        import numpy
+        from PIL import Image
+    except ImportError:
+        print("SKIP: no numpy or PIL")
+        return 77
+    golden = numpy.asarray(Image.open(GOLDEN).convert("RGB")).astype(int)
 
     work = tempfile.mkdtemp(prefix="kestrine-jalv-gtk-")
     procs = []
@@ -184,9 +237,38 @@ def main():
         threading.Thread(target=lambda: [lines.put(l.rstrip("\n")) for l in jalv.stdout], daemon=True).start()
 
         wait(lambda: "metro:300_bpm" in jack_ports(env) and name + ":in" in jack_ports(env), "the JACK ports")
-        subprocess.run(["jack_connect", "metro:300_bpm", name + ":in"], env=env, check=True, timeout=DEADLINE)
         pointer = Pointer(xvfb.display)
         editor = wait(lambda: pointer.deepest_of_size(EDITOR_SIZE), "the editor's window inside jalv's")
+        wait(lambda: pointer.viewable(editor), "the editor's window to be shown")
+
+        # The picture, in silence (the meters rest), as soon as it is drawn.
+        off = {"why": None, "picture": None}
+
+        def matches():
+            picture = pointer.picture(editor, EDITOR_SIZE)
+            if picture is None or picture.shape != golden.shape:
+                off["why"] = "unreadable or %s" % (None if picture is None else picture.shape,)
+                return False
+            diff = numpy.abs(picture - golden)
+            off["why"] = "%d channel values off by up to %d" % (int((diff > PICTURE_TOLERANCE).sum()),
+                                                                 int(diff.max()))
+            if (diff > PICTURE_TOLERANCE).any():
+                off["picture"] = picture
+                return False
+            return True
+
+        end = time.monotonic() + DEADLINE
+        while not matches() and time.monotonic() < end:
+            time.sleep(0.1)
+        if not matches():
+            saved = os.path.join(tempfile.gettempdir(), "kestrine-jalv-gtk-editor.png")
+            if off["picture"] is not None:
+                Image.fromarray(off["picture"].astype(numpy.uint8)).save(saved)
+            print("FAIL: the editor inside jalv does not match %s: %s (picture: %s)" % (GOLDEN, off["why"], saved))
+            return 1
+        print("ok: the editor inside jalv matches its golden")
+
+        subprocess.run(["jack_connect", "metro:300_bpm", name + ":in"], env=env, check=True, timeout=DEADLINE)
 
         seen = []
 
