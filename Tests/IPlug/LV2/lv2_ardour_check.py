@@ -44,9 +44,11 @@ MAX_LAG = 256
 # The tool itself (7.3) now and then dies by a signal, with its own bundled
 # plug-ins as with this one (a corrupted heap freeing its export channels,
 # or a crash during the export; valgrind finds nothing in this plug-in). A
-# run that dies by a signal is made again, up to ATTEMPTS runs; any other
-# failure counts at once.
-ATTEMPTS = 6
+# run that dies by a signal is made again, up to ATTEMPTS runs. So is one
+# whose dry channel is silent: the tool's dummy backend now and then exports
+# before its capture ports play, which says nothing of the plug-in (its
+# channel takes the same input). Any other failure counts at once.
+ATTEMPTS = 10
 # The system export format "BWAV 32float Export" (a WAV of 32-bit floats).
 FLOAT_FORMAT = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
 PRESET = "5a7b0c1e-0d47-4b53-9a3f-6a1c2e0b7f11"
@@ -106,16 +108,19 @@ def floats(path, channels):
     return struct.unpack("<%df" % (len(data) // 4), data), fmt
 
 
+def lag_error(wet, ref, lag):
+    """The largest difference between wet and ref shifted by lag, from SETTLE on."""
+    end = len(wet) - MAX_LAG
+    return max(abs(wet[i] - ref[i + lag]) for i in range(SETTLE, end, 11))
+
+
 def best_lag(wet, ref):
     """(largest difference, lag) of the lag in -MAX_LAG..MAX_LAG at which
-    ref shifted lines up best with wet, from SETTLE on."""
-    best = None
-    end = len(wet) - MAX_LAG
-    for lag in range(-MAX_LAG, MAX_LAG + 1):
-        err = max(abs(wet[i] - ref[i + lag]) for i in range(SETTLE, end, 11))
-        if best is None or err < best[0]:
-            best = (err, lag)
-    return best
+    ref shifted lines up best with wet, from SETTLE on. Only a diagnosis: the
+    input is a steady sine, so a whole period's lag can line up nearly as
+    well as lag 0, and better when the host's history leaves a small
+    difference at lag 0."""
+    return min((lag_error(wet, ref, lag), lag) for lag in range(-MAX_LAG, MAX_LAG + 1))
 
 
 def check_case(args, tool, env, work, index, what, settings):
@@ -124,27 +129,34 @@ def check_case(args, tool, env, work, index, what, settings):
     latency = 88 if ("Mode", "1", "Exciter") in settings else 60
     cmd = [tool, SCRIPT, session, MONO, out, PRESET, str(latency)]
     cmd += ["%s=%s" % (name, port) for name, port, _ in settings]
+    exported = os.path.join(out, "kestrine.wav")
     for attempt in range(1, ATTEMPTS + 1):
         shutil.rmtree(session, ignore_errors=True)
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
         r = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                            stdin=subprocess.DEVNULL, timeout=600)
-        if r.returncode >= 0:
+        if r.returncode < 0:
+            print("note: %s: the tool died by signal %d (attempt %d of %d):\n%s"
+                  % (what, -r.returncode, attempt, ATTEMPTS, r.stdout[-300:]))
+            continue
+        if r.returncode != 0 or "exported" not in r.stdout.splitlines() or not os.path.exists(exported):
+            fail("%s: %s exit %d:\n%s" % (what, " ".join(cmd), r.returncode, r.stdout[-1500:]))
+            return
+        both, fmt = floats(exported, 2)
+        if both is None or len(both) != 2 * FRAMES:
+            fail("%s: the export is %s, %d samples" % (what, fmt, len(both or ())))
+            return
+        dry, wet = both[0::2], both[1::2]
+        if max(map(abs, dry)) >= 0.01:
             break
-        print("note: %s: the tool died by signal %d (attempt %d of %d):\n%s"
-              % (what, -r.returncode, attempt, ATTEMPTS, r.stdout[-300:]))
-    exported = os.path.join(out, "kestrine.wav")
-    if r.returncode != 0 or "exported" not in r.stdout.splitlines() or not os.path.exists(exported):
-        fail("%s: %s exit %d:\n%s" % (what, " ".join(cmd), r.returncode, r.stdout[-1500:]))
+        print("note: %s: the tool exported no input on the dry track (attempt %d of %d)"
+              % (what, attempt, ATTEMPTS))
+    else:
+        fail("%s: no export with input in %d attempts" % (what, ATTEMPTS))
         return
-    both, fmt = floats(exported, 2)
-    if both is None or len(both) != 2 * FRAMES:
-        fail("%s: the export is %s, %d samples" % (what, fmt, len(both or ())))
-        return
-    dry, wet = both[0::2], both[1::2]
-    if max(map(abs, dry)) < 0.01 or max(map(abs, wet)) < 0.01:
-        fail("%s: no sound (peaks %g dry, %g wet)" % (what, max(map(abs, dry)), max(map(abs, wet))))
+    if max(map(abs, wet)) < 0.01:
+        fail("%s: no sound from the plug-in (peaks %g dry, %g wet)" % (what, max(map(abs, dry)), max(map(abs, wet))))
         return
     if max(abs(a - b) for a, b in zip(dry[SETTLE:], wet[SETTLE:])) < 0.01:
         fail("%s: the plug-in's channel is the dry one" % what)
@@ -159,10 +171,11 @@ def check_case(args, tool, env, work, index, what, settings):
     if r.returncode != 0 or rendered is None:
         fail("%s: aaxhost render exit %d (%s) %s" % (what, r.returncode, fmt, r.stderr.strip()[:300]))
         return
-    err, lag = best_lag(wet, rendered)
-    if lag != 0 or err > MAX_ERROR:
-        fail("%s: aaxhost's render lines up at lag %d with largest difference %.3g (want lag 0, <= %g)"
-             % (what, lag, err, MAX_ERROR))
+    err = lag_error(wet, rendered, 0)
+    if err > MAX_ERROR:
+        best, lag = best_lag(wet, rendered)
+        fail("%s: aaxhost's render differs by %.3g at lag 0 (want <= %g); it lines up best at lag %d (%.3g)"
+             % (what, err, MAX_ERROR, lag, best))
         return
     tail = max(abs(a - b) for a, b in zip(wet[RATE:], rendered[RATE:FRAMES]))
     print("ok: %s: aaxhost's render lines up at lag 0, largest difference %.3g from frame %d on, "
